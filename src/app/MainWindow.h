@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <memory>
+#include <string>
+
+#include "data/Dataset.h"
+#include "toolkit/WindowFrame.h"
+
+namespace quillory {
+
+class DataSource;
+class DBGrid;
+class TabSet;
+class TGradientCaption;
+
+// The program's one main window: the banner, the letter tab strip, the grid of the current letter,
+// the status bar with the counts, the menu, and the data objects every other window works through.
+// It owns Query1, Table1 and DataSource2 for its whole life. Handlers keep the names the rest of
+// the program knows them by; each is connected through guarded() so an error shows in a message
+// box and the window goes on.
+//
+// Defined in src/app (creation, settings, layout, tabs, Open, small commands), src/entry (the
+// entry commands) and src/labels (Print).
+class MainWindow : public FramedWindow {
+  Q_OBJECT
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Data objects.
+  Query Query1{"Query1"};
+  Table Table1{"Table1"};
+  std::unique_ptr<DataSource> DataSource2;
+
+  // Components.
+  QLabel* Panel1 = nullptr;
+  TabSet* TabSet1 = nullptr;
+  DBGrid* DBGrid1 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* File1 = nullptr;
+  QMenu* Edit1 = nullptr;
+  QMenu* Help1 = nullptr;
+  QAction* Open1 = nullptr;
+  QAction* PrintSetup1 = nullptr;
+  QAction* Print1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QAction* AddEntry1 = nullptr;
+  QAction* AmendEntry1 = nullptr;
+  QAction* DeleteEntry1 = nullptr;
+  QAction* ViewEntry1 = nullptr;
+  QAction* HelpContents1 = nullptr;
+  QAction* About1 = nullptr;
+  TGradientCaption* GradientCaption1 = nullptr;
+
+  // Start-up and close (src/app).
+  void FormCreate();
+  void FormClose();
+  void FormResize();
+
+  // The letter query and the counts (src/app).
+  void SelectInitial(const std::string& pattern);
+  void ShowEntryCounts();
+  QString StatusPanelText(int index) const;
+
+  // Tab strip (src/app).
+  void TabSet1Click();
+
+  // File and Help menus (src/app).
+  void Open1Click();
+  void PrintSetup1Click();
+  void Exit1Click();
+  void HelpContents1Click();
+  void About1Click();
+
+  // Print (src/labels).
+  void Print1Click();
+
+  // Entry commands (src/entry).
+  void DBGrid1DblClick();
+  void ViewEntry1Click();
+  void AddEntry1Click();
+  void AmendEntry1Click();
+  void DeleteEntry1Click();
+
+ protected:
+  void WndProc(WindowMessage& message) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+};
+
+}  // namespace quillory

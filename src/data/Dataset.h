@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/DataLink.h"
+
+namespace quillory {
+
+class DbfTable;  // the engine's open table file (DbfTable.h)
+
+enum class DatasetState { kInactive, kBrowse, kEdit, kInsert };
+
+class Field;
+
+// A dataset over the table file VESK.DBF: the live query Query1 or the table Table1.
+//
+// Rows are the live records of the result, numbered 0..RecordCount()-1 in the order the engine
+// delivers them (file order). One of them is current (RecNo), or none when the result is empty.
+// The dataset keeps no copy of the rows: values are read from the file when asked for. The one
+// buffer it holds is the current record while it is being edited or inserted.
+//
+// Every operation that fails raises AppError with the message the user sees and leaves the
+// dataset as the failure left it. Messages that callers rely on:
+//   "Cannot perform this operation on a closed dataset"
+//   "Dataset not in edit or insert mode"
+//   "Cannot perform this operation on an empty dataset"
+//   "%s: Field '%s' not found"                  (dataset name, field name)
+//   "Field '%s' is not of the expected type"    (display label, or field name when none)
+class Dataset {
+ public:
+  explicit Dataset(std::string name);
+  virtual ~Dataset();
+  Dataset(const Dataset&) = delete;
+  Dataset& operator=(const Dataset&) = delete;
+
+  const std::string& Name() const { return name_; }  // "Query1", "Table1"
+
+  // The folder of plain table files. Used verbatim: "/data/" and "/data" both work. Setting it
+  // on an open dataset fails ("Cannot perform this operation on an open dataset").
+  const std::string& DatabaseName() const { return database_name_; }
+  void SetDatabaseName(const std::string& folder);
+
+  void Open();   // Browse on the first record; raises on a missing or unfit file
+  void Close();  // Inactive; an unposted change is discarded
+  bool Active() const { return state_ != DatasetState::kInactive; }
+  DatasetState State() const { return state_; }
+  bool Modified() const { return modified_; }
+
+  // Rows of the current result, not counting a begun new record; -1 when unknown.
+  int RecordCount() const;
+  bool IsEmpty() const;
+  // Rows a grid shows: RecordCount(), plus one for a begun new record (shown last).
+  int DisplayRowCount() const;
+  // Index of the current row (the begun new record is DisplayRowCount()-1); -1 when none.
+  int RecNo() const;
+  // Makes another row current. A pending change is settled first (as Refresh does). Out of
+  // range indexes are clamped.
+  void MoveTo(int row);
+
+  // Reads one value of any row without making it current, for a grid that draws only what it
+  // shows. field_index counts Fields(). Text is in the table's code page, trailing blanks cut.
+  std::string RowValue(int row, int field_index) const;
+
+  int FieldCount() const;
+  Field& Fields(int index);
+  Field& FieldByName(const std::string& name);  // letter case ignored
+  Field* FindField(const std::string& name);    // nullptr when missing
+
+  void Edit();
+  void Append();
+  void Post();     // writes a pending change (if Modified) and returns to Browse
+  void Refresh();  // settles a pending change, re-reads the result, keeps the current record
+  void Cancel();
+  void Delete();
+
+  // The code page of the table's text, as a name that ICU knows ("windows-1252", "IBM850").
+  std::string CodePage() const;
+
+  void AddLink(DataLink* link);
+  void RemoveLink(DataLink* link);
+
+ protected:
+  // What Open runs: the query evaluates its SQL text, the table takes the table name.
+  virtual void OpenResult() = 0;
+  // ... the implementation's protected state lives below; see Dataset.cpp.
+  std::string name_;
+  std::string database_name_;
+  DatasetState state_ = DatasetState::kInactive;
+  bool modified_ = false;
+  friend class Field;
+
+ public:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// One field of a dataset's current record.
+class Field {
+ public:
+  const std::string& FieldName() const;
+  // The display label where the field has one, else its field name.
+  const std::string& DisplayName() const;
+  int Size() const;  // width in characters
+  // Text of the current record, trailing blanks cut; empty when there is no current record.
+  std::string AsString() const;
+  // Only in Edit or Insert; the text is cut to the field width; sets Modified.
+  void SetAsString(const std::string& text);
+
+  Field(Dataset& owner, int index);
+
+ private:
+  Dataset& owner_;
+  int index_;
+};
+
+// The live query over VESK.DBF. Its SQL text is a list of lines joined with blanks.
+class Query : public Dataset {
+ public:
+  using Dataset::Dataset;
+  void ClearSql();
+  void AddSql(const std::string& line);
+  std::string SqlText() const;
+  bool RequestLive() const { return true; }
+
+ protected:
+  void OpenResult() override;
+
+ private:
+  std::vector<std::string> sql_;
+};
+
+// The table file itself, opened by its file name; takes whatever fields the file has.
+class Table : public Dataset {
+ public:
+  using Dataset::Dataset;
+  const std::string& TableName() const { return table_name_; }
+  void SetTableName(const std::string& name);  // on a closed table only
+
+ protected:
+  void OpenResult() override;
+
+ private:
+  std::string table_name_;
+};
+
+}  // namespace quillory

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <cstdint>
+
+namespace quillory {
+
+// A colour value: an RGB value 0x00BBGGRR, or a system colour constant 0x80000000 + index.
+using TColor = std::uint32_t;
+
+// The text of a system colour as the per-user registry holds it under "Control Panel\Colors"
+// ("212 208 200"). When the store lacks the value, the desktop palette's colour is given in the
+// same form, so that everything painted from it matches the rest of the window. Raises
+// "Invalid data type for '%s'" for a value of another type.
+QString SystemColorText(const QString& value_name);
+
+// The current colour of a system colour constant (or the RGB value itself).
+QColor ResolveColor(TColor color);
+
+}  // namespace quillory

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <cstdint>
+
+namespace quillory {
+
+// A window message as the frame hands it to its window procedure: number, both parameters and
+// the result, 32 bits each.
+struct WindowMessage {
+  std::uint32_t msg = 0;
+  std::uint32_t wparam = 0;
+  std::uint32_t lparam = 0;
+  std::uint32_t result = 0;
+};
+
+inline constexpr std::uint32_t WM_ACTIVATE = 0x0006;       // wparam low word: 0 off, 1 on, 2 click
+inline constexpr std::uint32_t WM_GETMINMAXINFO = 0x0024;  // asks for the minimum tracking size
+inline constexpr std::uint32_t WM_NCPAINT = 0x0085;        // the frame was painted
+inline constexpr std::uint32_t WM_NCACTIVATE = 0x0086;     // the frame's active look changed
+
+// A top-level window that draws its own sizing frame and title bar (client-side decoration), so
+// that it looks and behaves the same on every window manager and a painter can draw over its
+// title bar. Implemented in WindowFrame.cpp; see there for the details of moving and resizing.
+class FramedWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit FramedWindow(QWidget* parent = nullptr);
+  ~FramedWindow() override;
+
+  // A drawing surface over the whole window, frame and title bar included, origin at the outer
+  // top-left corner. The frame clears it before each repaint of the frame, then sends
+  // WM_NCPAINT; what a hook draws there is shown over the default painting.
+  QImage& WindowCanvas();
+  // Shows what was drawn on WindowCanvas outside a WM_NCPAINT (schedules a repaint).
+  void CanvasChanged();
+
+  // The minimum tracking size that the last WM_GETMINMAXINFO answered.
+  QSize MinTrackSize() const;
+  void SetMinTrackSize(QSize size);  // used by the default handling of WM_GETMINMAXINFO
+
+ protected:
+  // Every message to the window passes here; the default calls DefaultHandler.
+  virtual void WndProc(WindowMessage& message);
+  void DefaultHandler(WindowMessage& message);
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace quillory
