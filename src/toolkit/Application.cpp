@@ -1,0 +1,79 @@
+#include "toolkit/Application.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QStringDecoder>
+#include <QStyleFactory>
+#include <exception>
+#include <string>
+
+#include "toolkit/Guarded.h"
+#include "toolkit/MessageBoxes.h"
+
+namespace quillory {
+
+namespace {
+
+// Error texts normally are UTF-8, but a message may carry bytes of a table in its code page
+// (a field's text); those are shown as the code page has them rather than as replacement marks.
+QString MessageText(const char* what) {
+  const QByteArray bytes(what);
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString text = utf8.decode(bytes);
+  if (!utf8.hasError()) return text;
+  QStringDecoder cp1252("windows-1252");
+  if (cp1252.isValid()) return cp1252.decode(bytes);
+  return QString::fromLatin1(bytes);
+}
+
+}  // namespace
+
+Application& Application::Instance() {
+  static Application application;
+  return application;
+}
+
+QString Application::ProgramFolder() {
+  QString folder;
+  if (QCoreApplication::instance() != nullptr) {
+    folder = QCoreApplication::applicationDirPath();
+  } else {
+    folder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+  }
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+void Application::HandleException(std::exception_ptr error) {
+  if (!error) return;
+  QString text;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    text = MessageText(e.what());
+  } catch (...) {
+    text = QStringLiteral("An unexpected error occurred. The last command did not complete.");
+  }
+  // The default handler must never raise itself: it runs in place of a handler that already
+  // failed, on a Qt frame that cannot unwind.
+  try {
+    ShowAppMessage(text, MsgIcon::kError);
+  } catch (...) {
+  }
+}
+
+void ReportHandlerException(std::exception_ptr error) {
+  Application::Instance().HandleException(std::move(error));
+}
+
+void InitToolkit() {
+  // The windows were laid out in pixels for this font; Liberation Sans has nearly its metrics.
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
+    QApplication::setStyle(style);
+  QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+}
+
+}  // namespace quillory
