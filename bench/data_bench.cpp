@@ -1,0 +1,205 @@
+// The engine and the datasets on a generated table, each figure beside the minimal scan of the
+// same file (bench/MinimalScan.h) so that a slow or busy machine shows as such and a regression
+// as a ratio. The table is folder/VESK.DBF, the folder given by QUILLORY_BENCH_FOLDER; it is
+// changed by the append, update and delete benchmarks (a few hundred records), which run last.
+//
+// bench/run_data_bench.sh generates the tables, runs this and prints the ratios.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "MinimalScan.h"
+#include "data/Dataset.h"
+#include "data/EntryRecord.h"
+#include "data/LetterQuery.h"
+#include "data/TableFile.h"
+
+namespace quillory::bench {
+namespace {
+
+std::string Folder() {
+  const char* folder = std::getenv("QUILLORY_BENCH_FOLDER");
+  return folder ? folder : "";
+}
+
+std::string TablePath() { return FindTableFile(Folder(), std::string(kTableFileName)); }
+
+// Resident anonymous memory (kB): what the process holds of its own, leaving out the file pages
+// that a mapping of the table brings in. The largest value seen after any benchmark is reported.
+long RssAnonKb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "RssAnon:") {
+      status >> value;
+      return value;
+    }
+    status.ignore(1 << 10, '\n');
+  }
+  return -1;
+}
+long peak_anon_kb = 0;
+long baseline_anon_kb = 0;
+void SampleMemory() { peak_anon_kb = std::max(peak_anon_kb, RssAnonKb()); }
+
+// Query1 and Table1 as the running program holds them: opened as at start-up, then, when a
+// letter is given, Query1 on that letter as after a tab click.
+struct Program {
+  Query query1{"Query1"};
+  Table table1{"Table1"};
+  explicit Program(char letter = 0) {
+    query1.SetDatabaseName(Folder());
+    query1.AddSql(std::string(kStartSql));
+    table1.SetDatabaseName(Folder());
+    table1.SetTableName(std::string(kTableFileName));
+    query1.Open();
+    table1.Open();
+    if (letter) SelectInitial(query1, LetterPattern(letter));
+  }
+};
+
+// Which letter has the fewest and which the most entries (at least one), from the scan.
+char SmallestLetter() {
+  char best = 'A';
+  std::uint64_t fewest = ~0ull;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const std::uint64_t n = MinimalScan(TablePath(), c).letter;
+    if (n > 0 && n < fewest) fewest = n, best = c;
+  }
+  return best;
+}
+
+void BM_MinimalScan(benchmark::State& state) {
+  const std::string path = TablePath();
+  ScanCounts counts;
+  for (auto _ : state) {
+    counts = MinimalScan(path, 'M');
+    benchmark::DoNotOptimize(counts);
+  }
+  state.counters["live"] = static_cast<double>(counts.live);
+  state.counters["letter"] = static_cast<double>(counts.letter);
+}
+BENCHMARK(BM_MinimalScan)->Unit(benchmark::kMillisecond);
+
+// What start-up does to the data: Query1 on the start text, then Table1.
+void BM_OpenBoth(benchmark::State& state) {
+  for (auto _ : state) {
+    Program program;
+    benchmark::DoNotOptimize(program.table1.RecordCount());
+  }
+  SampleMemory();
+}
+BENCHMARK(BM_OpenBoth)->Unit(benchmark::kMillisecond);
+
+// A tab click: SelectInitial for a letter and the counts text, both datasets already open.
+// Alternates between the two largest letters so that no result is simply kept.
+void BM_LetterSwitch(benchmark::State& state) {
+  Program program;
+  const std::string patterns[2] = {LetterPattern('M'), LetterPattern('S')};
+  int i = 0;
+  for (auto _ : state) {
+    SelectInitial(program.query1, patterns[i ^= 1]);
+    benchmark::DoNotOptimize(EntryCountsText(program.query1, program.table1));
+  }
+  state.counters["rows"] = program.query1.RecordCount();
+  SampleMemory();
+}
+BENCHMARK(BM_LetterSwitch)->Unit(benchmark::kMicrosecond);
+
+// The rows a grid shows: 25 rows of the four grid columns from the middle of the result, for the
+// smallest letter (arg 0; a result of fewer rows is read round again) and for M (arg 1). The
+// cost must not depend on the size of the result.
+void BM_GridRows(benchmark::State& state) {
+  const char letter = state.range(0) ? 'M' : SmallestLetter();
+  Program program(letter);
+  const int rows = program.query1.RecordCount();
+  const int first = std::max(0, rows / 2 - 12);
+  for (auto _ : state) {
+    for (int k = 0; k < 25; ++k) {
+      const int row = first + k % (rows - first);
+      for (int field = 0; field < 4; ++field) {  // NAME1, NAME2, TOWN, PHONE: Query1's first four
+        benchmark::DoNotOptimize(program.query1.RowValue(row, field));
+      }
+    }
+  }
+  state.counters["rows"] = rows;
+  state.SetLabel(std::string(1, letter));
+  SampleMemory();
+}
+BENCHMARK(BM_GridRows)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One change as the entry dialog makes it, flush included, on Query1 holding the letter M.
+void BM_Append(benchmark::State& state) {
+  Program program('M');
+  int n = 0;
+  for (auto _ : state) {
+    program.query1.Append();
+    program.query1.FieldByName("NAME1").SetAsString("Mbench " + std::to_string(++n));
+    program.query1.FieldByName("TOWN").SetAsString("Benchton");
+    program.query1.Post();
+  }
+  SampleMemory();
+}
+BENCHMARK(BM_Append)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_Update(benchmark::State& state) {
+  Program program('M');
+  const int rows = program.query1.RecordCount();
+  int n = 0;
+  for (auto _ : state) {
+    program.query1.MoveTo(static_cast<int>((n * 7919L) % rows));
+    program.query1.Edit();
+    program.query1.FieldByName("NOTES1").SetAsString("updated " + std::to_string(++n));
+    program.query1.Post();
+  }
+  SampleMemory();
+}
+BENCHMARK(BM_Update)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_Delete(benchmark::State& state) {
+  Program program('M');
+  int n = 0;
+  for (auto _ : state) {
+    const int rows = program.query1.RecordCount();
+    if (rows == 0) {
+      state.SkipWithError("no entries left under M");
+      break;
+    }
+    program.query1.MoveTo(static_cast<int>((++n * 7919L) % rows));
+    program.query1.Delete();
+  }
+  SampleMemory();
+}
+BENCHMARK(BM_Delete)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// Reports the memory figures gathered above (no timing of its own).
+void BM_Memory(benchmark::State& state) {
+  for (auto _ : state) {
+  }
+  SampleMemory();
+  state.counters["peak_private_kb"] = static_cast<double>(peak_anon_kb);
+  state.counters["baseline_private_kb"] = static_cast<double>(baseline_anon_kb);
+}
+BENCHMARK(BM_Memory)->Iterations(1);
+
+}  // namespace
+}  // namespace quillory::bench
+
+int main(int argc, char** argv) {
+  if (quillory::bench::TablePath().empty()) {
+    std::fprintf(stderr, "Set QUILLORY_BENCH_FOLDER to a folder holding a VESK.DBF\n");
+    return 1;
+  }
+  quillory::bench::baseline_anon_kb = quillory::bench::RssAnonKb();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,164 @@
+// A writer killed at a random moment must leave a table that opens, with every change that had
+// returned before the kill. The writer is a forked child that appends and updates through Query1
+// as the program does and reports each change on a pipe only after the call returned; the parent
+// kills it with SIGKILL after a random delay, then checks the file against the reports.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "data/AppError.h"
+#include "data/Dataset.h"
+#include "data/LetterQuery.h"
+#include "support/TestTable.h"
+
+namespace quillory {
+namespace {
+
+void OpenQuery1(Query& query, const std::string& folder) {
+  query.SetDatabaseName(folder);
+  query.AddSql(std::string(kStartSql));
+  query.Open();
+}
+
+// The child: endless appends and updates; never returns. Entry ids and update versions are
+// unique across rounds (round * 1,000,000 + step), so the parent can tell every write apart.
+[[noreturn]] void RunWriter(const std::string& folder, int round, int report_fd) {
+  try {
+    Query query("Query1");
+    OpenQuery1(query, folder);
+    std::mt19937 random(round);
+    for (long step = 0;; ++step) {
+      const long tag = round * 1000000L + step;
+      char report[64];
+      const int rows = query.RecordCount();
+      if (rows == 0 || step % 3 != 2) {
+        query.Append();
+        query.FieldByName("NAME1").SetAsString("Entry " + std::to_string(tag));
+        query.FieldByName("NOTES1").SetAsString("v" + std::to_string(tag));
+        query.FieldByName("NOTES3").SetAsString(std::string(90, 'x'));  // a record worth tearing
+        query.Post();
+        std::snprintf(report, sizeof report, "A %ld\n", tag);
+      } else {
+        query.MoveTo(static_cast<int>(random() % rows));
+        query.Edit();
+        const std::string id = query.FieldByName("NAME1").AsString();
+        query.FieldByName("NOTES1").SetAsString("v" + std::to_string(tag));
+        query.Post();
+        std::snprintf(report, sizeof report, "U %s %ld\n", id.c_str() + 6, tag);
+      }
+      // One short write is atomic on a pipe: the parent reads either all of it or nothing.
+      if (write(report_fd, report, std::strlen(report)) < 0) _exit(3);
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "writer failed: %s\n", error.what());
+    _exit(2);
+  }
+}
+
+struct Reported {
+  std::set<long> appended;
+  std::map<long, long> latest_update;  // entry id -> newest version that returned
+};
+
+void ReadReports(int fd, Reported& reported) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  std::istringstream lines(text);
+  std::string kind;
+  while (lines >> kind) {
+    long a = 0, b = 0;
+    if (kind == "A") {
+      lines >> a;
+      reported.appended.insert(a);
+    } else {
+      lines >> a >> b;
+      long& latest = reported.latest_update[a];
+      latest = std::max(latest, b);
+    }
+  }
+}
+
+TEST(CrashTest, EveryChangeThatReturnedBeforeAKillIsKept) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {});
+  std::mt19937 random(20261220);
+  Reported reported;
+  int rounds_with_changes = 0;
+
+  for (int round = 1; round <= 40; ++round) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipe_fds[0]);
+      RunWriter(folder, round, pipe_fds[1]);
+    }
+    close(pipe_fds[1]);
+    // From "still opening the table" to a few dozen changes in.
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the writer stopped by itself in round " << round << " (status " << status << ")";
+    const std::size_t before = reported.appended.size() + reported.latest_update.size();
+    ReadReports(pipe_fds[0], reported);
+    close(pipe_fds[0]);
+    if (reported.appended.size() + reported.latest_update.size() > before) ++rounds_with_changes;
+
+    // The table opens as the program opens it, and holds every change that returned.
+    Query query("Query1");
+    ASSERT_NO_THROW(OpenQuery1(query, folder)) << "round " << round;
+    Table table("Table1");
+    table.SetDatabaseName(folder);
+    table.SetTableName("VESK.DBF");
+    ASSERT_NO_THROW(table.Open()) << "round " << round;
+
+    std::map<long, long> version_of;  // entry id -> version found in the file
+    for (int row = 0; row < query.RecordCount(); ++row) {
+      query.MoveTo(row);
+      const std::string name = query.FieldByName("NAME1").AsString();
+      const std::string notes = query.FieldByName("NOTES1").AsString();
+      ASSERT_EQ(name.rfind("Entry ", 0), 0u) << "a torn record: '" << name << "'";
+      ASSERT_EQ(query.FieldByName("NOTES3").AsString(), std::string(90, 'x')) << name;
+      ASSERT_EQ(notes.rfind("v", 0), 0u) << name << " has notes '" << notes << "'";
+      const long id = std::stol(name.substr(6));
+      ASSERT_FALSE(version_of.count(id)) << name << " appears twice";
+      version_of[id] = std::stol(notes.substr(1));
+    }
+    // At most the one append that was under way when the kill came may have made it in unreported.
+    EXPECT_LE(version_of.size(), reported.appended.size() + round) << "round " << round;
+    EXPECT_EQ(table.RecordCount(), query.RecordCount());
+    for (long id : reported.appended) {
+      ASSERT_TRUE(version_of.count(id)) << "entry " << id << " was appended, then lost";
+    }
+    for (const auto& [id, latest] : reported.latest_update) {
+      ASSERT_TRUE(version_of.count(id));
+      // A later update that was under way may have landed too, never an older state.
+      EXPECT_GE(version_of[id], latest) << "update " << latest << " of entry " << id << " lost";
+    }
+  }
+  std::printf("%zu appends and updates of %zu entries returned before 40 kills\n",
+              reported.appended.size(), reported.latest_update.size());
+  // The kills must have landed among the writes, not only before the first one.
+  EXPECT_GE(rounds_with_changes, 10);
+  EXPECT_GT(reported.latest_update.size(), 10u);
+}
+
+}  // namespace
+}  // namespace quillory

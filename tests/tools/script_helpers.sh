@@ -1,0 +1,22 @@
+# shellcheck shell=bash disable=SC2034
+# Helpers the tool's test scripts share; sourced, not run. Each script counts its failures and
+# ends with finish.
+failures=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+py=/usr/bin/python3  # Debian's own interpreter: a pyenv one on PATH lacks dbfread and dbf
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+expect_eq() {  # actual expected what
+  [[ "$1" == "$2" ]] || fail "$3"$'\n'"--- expected:"$'\n'"$2"$'\n'"--- got:"$'\n'"$1"
+}
+finish() {
+  if ((failures)); then
+    echo "$failures failure(s)" >&2
+    exit 1
+  fi
+  echo "all passed"
+}

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# quillory-table from the outside: create, import (all or nothing), export, query, check and
+# generate, and the example table that the build makes from examples/addresses.csv.
+# Usage: table_tool_test.sh BIN_DIR SOURCE_DIR
+set -uo pipefail
+bin=$1
+src=$2
+tool="$bin/quillory-table"
+# shellcheck source=tests/tools/script_helpers.sh
+source "$(dirname "$0")/script_helpers.sh"
+# Runs the tool and expects exit status 1, nothing on standard output and a message on standard
+# error that contains the given text.
+expect_error() {  # text args...
+  local want=$1
+  shift
+  local out rc err
+  out=$("$tool" "$@" 2>"$work/stderr")
+  rc=$?
+  err=$(<"$work/stderr")
+  [[ $rc -eq 1 ]] || fail "quillory-table $*: exit status $rc, expected 1"
+  [[ -z "$out" ]] || fail "quillory-table $*: printed '$out' although it failed"
+  [[ "$err" == *"$want"* ]] || fail "quillory-table $*: message '$err' lacks '$want'"
+}
+header='NAME1,NAME2,STREET,AREA,TOWN,POSTCODE,PHONE,FAX,NOTES1,NOTES2,NOTES3'
+
+# --- help and usage -------------------------------------------------------------------------
+help=$("$tool" --help) || fail "--help failed"
+for command in create import export query check generate; do
+  [[ "$help" == *"$command FOLDER"* || "$help" == *"$command [--count] FOLDER"* ]] ||
+    fail "--help does not list $command"
+done
+expect_error "no command" 
+expect_error "unknown command 'frobnicate'" frobnicate "$work"
+expect_error "usage: quillory-table export FOLDER" export
+expect_error "unknown option '--count' for export" export --count "$work"
+expect_error "N must be a number" generate "$work/g" 12x
+
+# --- create -----------------------------------------------------------------------------------
+t="$work/t"
+"$tool" create "$t" || fail "create failed"
+expect_eq "$("$tool" check "$t")" "ok 0" "a new table is empty"
+expect_eq "$("$tool" export "$t")" "$header" "a new table exports only the header"
+cp "$t/VESK.DBF" "$work/empty.dbf"
+expect_error "VESK" create "$t"
+cmp -s "$t/VESK.DBF" "$work/empty.dbf" || fail "a refused create changed the table"
+mkdir "$work/lower" && cp "$work/empty.dbf" "$work/lower/vesk.dbf"
+expect_error "" create "$work/lower"
+[[ ! -e "$work/lower/VESK.DBF" ]] || fail "create made VESK.DBF beside an existing vesk.dbf"
+
+# --- import and export ------------------------------------------------------------------------
+# Columns in another order and letter case, a byte order mark, CRLF line ends, quoted commas
+# and quotes, a 50-character name of two-byte UTF-8 letters (fits: the width counts characters
+# of the table's code page), the euro sign, an empty line at the end.
+long_e=$(printf 'é%.0s' {1..50})
+{
+  printf '\xEF\xBB\xBFtown,Name1,notes1,NAME2\r\n'
+  printf 'Port Elvery,Müller,"Owes €20, ""soon""",Lotte\r\n'
+  printf 'Tarnwick,%s,,\r\n' "$long_e"
+  printf ',"  Leading, blanks",,\r\n\r\n'
+} >"$work/in.csv"
+expect_eq "$("$tool" import "$t" "$work/in.csv")" "3 entries imported" "import reports its count"
+expected="$header
+Müller,Lotte,,,Port Elvery,,,,\"Owes €20, \"\"soon\"\"\",,
+$long_e,,,,Tarnwick,,,,,,
+\"  Leading, blanks\",,,,,,,,,,"
+expect_eq "$("$tool" export "$t")" "$expected" "export after import"
+# What export writes, import takes back unchanged.
+"$tool" export "$t" >"$work/round.csv"
+"$tool" create "$work/t2" && "$tool" import "$work/t2" "$work/round.csv" >/dev/null
+expect_eq "$("$tool" export "$work/t2")" "$expected" "export, import, export again"
+# Standard input as the file.
+"$tool" create "$work/t3" || fail "create t3"
+printf 'NAME1\nFrom stdin\n' | "$tool" import "$work/t3" - >/dev/null || fail "import from -"
+expect_eq "$("$tool" export "$work/t3" | tail -1)" "From stdin,,,,,,,,,," "import from -"
+
+# A faulty row anywhere stops the import and leaves the table exactly as it was. Each file has
+# a good first row, so appending row by row would show.
+cp "$t/VESK.DBF" "$work/before.dbf"
+bad() {  # name message csv-text
+  printf '%b' "$3" >"$work/$1.csv"
+  expect_error "$2" import "$t" "$work/$1.csv"
+  cmp -s "$t/VESK.DBF" "$work/before.dbf" || fail "the refused import $1 changed the table"
+}
+name51=$(printf 'x%.0s' {1..51})
+bad too_long "row 2 (line 3), field NAME1: 51 characters, longer than its 50" \
+  "NAME1,TOWN\nGood,Town\n$name51,Town\n"
+bad postcode_long "row 2 (line 3), field POSTCODE: 11 characters, longer than its 10" \
+  "NAME1,POSTCODE\nGood,AB1\nBad,AB12 34CDEF\n"
+bad not_cp1252 "row 2 (line 3), field NAME2: holds a character that the table's code page" \
+  "NAME1,NAME2\nGood,x\nNovak,Dvořák\n"
+bad not_utf8 "row 2 (line 3), field TOWN: the text is not valid UTF-8" \
+  "NAME1,TOWN\nGood,x\nBad,M\xfcnchen\n"
+bad line_break "row 2 (line 3), field NOTES1: holds a line break" \
+  "NAME1,NOTES1\nGood,x\nBad,\"two\nlines\"\n"
+bad field_count "row 2 (line 3) has 3 fields, the header has 2" \
+  "NAME1,TOWN\nGood,Town\nBad,Town,Extra\n"
+bad unknown_column "line 1: 'EMAIL' is not a field of the table" "NAME1,EMAIL\nGood,x\n"
+bad twice "line 1: field NAME1 appears twice" "NAME1,name1\nGood,x\n"
+bad open_quote "line 3: a quoted field is not closed" "NAME1,TOWN\nGood,x\nBad,\"Town\n"
+bad stray_quote "line 3: a quote inside a field that is not quoted" "NAME1\nGood\nBa\"d\n"
+bad after_quote "line 2: text after the closing quote" "NAME1\n\"Good\"x\n"
+bad empty "no header" ""
+expect_error "Cannot open $work/none.csv" import "$t" "$work/none.csv"
+expect_error "" import "$work/no-table" "$work/in.csv"
+
+# --- query --------------------------------------------------------------------------------------
+# Query1's fields come in its own order, the four grid fields first.
+q_header='NAME1,NAME2,TOWN,PHONE,STREET,AREA,POSTCODE,FAX,NOTES1,NOTES2,NOTES3'
+expect_eq "$("$tool" query "$t" 'select * from Vesk where Name1 like "M%"')" \
+  "$q_header
+Müller,Lotte,Port Elvery,,,,,,\"Owes €20, \"\"soon\"\"\",," "letter query as CSV"
+# Accents and case are ignored: the é... name is listed under E.
+expect_eq "$("$tool" query --count "$t" 'select * from vesk where name1 like "E%"')" "1" \
+  "an accented initial under its base letter"
+expect_eq "$("$tool" query "$t" 'select * from vesk' --count)" "3" "--count after the SQL"
+expect_error "select * from vesk order by name1" query "$t" 'select * from vesk order by name1'
+expect_error "" query "$t" 'select * from other'
+
+# --- check --------------------------------------------------------------------------------------
+expect_eq "$("$tool" check "$t")" "ok 3" "check counts the entries"
+expect_error "" check "$work/no-such-folder"
+
+# --- generate -----------------------------------------------------------------------------------
+"$tool" generate "$work/g1" 2000 --seed 7 >/dev/null || fail "generate failed"
+"$tool" generate "$work/g2" 2000 --seed 7 >/dev/null || fail "generate failed"
+"$tool" generate "$work/g3" 2000 --seed 8 >/dev/null || fail "generate failed"
+cmp -s <("$tool" export "$work/g1") <("$tool" export "$work/g2") ||
+  fail "the same seed gave different entries"
+cmp -s <("$tool" export "$work/g1") <("$tool" export "$work/g3") &&
+  fail "another seed gave the same entries"
+expect_eq "$("$tool" check "$work/g1")" "ok 2000" "generate makes N entries"
+# Every generated entry fits the table and reads back through the dataset's rules.
+expect_eq "$("$tool" export "$work/g1" | wc -l)" "2001" "export of a generated table"
+cp "$work/g1/VESK.DBF" "$work/g1.dbf"
+expect_error "" generate "$work/g1" 10
+cmp -s "$work/g1/VESK.DBF" "$work/g1.dbf" || fail "generate replaced an existing table"
+# About one percent deleted: deleted records stay in the file, flagged, and are not counted.
+out=$("$tool" generate "$work/g4" 20000 --seed 3 --deleted-percent 1) || fail "generate -d failed"
+deleted=$(sed -n 's/^20000 entries generated, \([0-9]*\) of them deleted$/\1/p' <<<"$out")
+[[ -n "$deleted" && $deleted -ge 150 && $deleted -le 250 ]] || fail "deleted about 1 %: '$out'"
+expect_eq "$("$tool" check "$work/g4")" "ok $((20000 - deleted))" "deleted entries are not counted"
+expect_eq "$("$py" -c 'import sys, dbfread
+t = dbfread.DBF(sys.argv[1] + "/VESK.DBF")
+print(t.header.numrecords, len(list(t.deleted)), len(list(t)))' "$work/g4")" \
+  "20000 $deleted $((20000 - deleted))" "dbfread sees the same deletions"
+# Every letter's count adds up, with the few digit-initial firms listed under no letter.
+sum=0
+for letter in {A..Z}; do
+  n=$("$tool" query --count "$work/g4" "select * from Vesk where Name1 like \"$letter%\"")
+  sum=$((sum + n))
+done
+[[ $sum -lt $((20000 - deleted)) && $sum -gt $((19900 - deleted)) ]] ||
+  fail "letters of a generated table add up to $sum of $((20000 - deleted))"
+
+# --- the example table the build puts beside the program ----------------------------------------
+expect_eq "$("$tool" check "$bin")" "ok 148" "the example table"
+expect_eq "$("$tool" export "$bin")" "$(tr -d '\r' <"$src/examples/addresses.csv")" \
+  "the example table holds exactly the example CSV"
+expect_eq "$("$tool" query --count "$bin" 'select * from Vesk where Name1 like "X%"')" "0" \
+  "the example has a letter without entries"
+"$tool" query "$bin" 'select * from Vesk where Name1 like "A%"' | grep -q '^A,' ||
+  fail "the entry named just A is listed under A"
+
+finish

@@ -1,0 +1,77 @@
+#include "CodePageText.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+#include "data/AppError.h"
+#include "data/CodePage.h"
+
+namespace quillory::tool {
+namespace {
+
+iconv_t Open(const std::string& to, const std::string& from) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    throw AppError("The table's code page " + (to == "UTF-8" ? from : to) +
+                   " cannot be converted on this system");
+  }
+  return cd;
+}
+
+// Runs one whole conversion; nullopt on an invalid or unconvertible sequence.
+std::optional<std::string> Convert(void* handle, std::string_view in) {
+  iconv_t cd = static_cast<iconv_t>(handle);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out(in.size() * 4 + 4, '\0');
+  char* in_ptr = const_cast<char*>(in.data());
+  std::size_t in_left = in.size();
+  char* out_ptr = out.data();
+  std::size_t out_left = out.size();
+  if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+    return std::nullopt;
+  }
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+}  // namespace
+
+CodePageText::CodePageText(std::string code_page)
+    : code_page_(std::move(code_page)),
+      windows_1252_(EqualsIgnoringCase(code_page_, "windows-1252")) {
+  if (!windows_1252_) {
+    to_utf8_ = Open("UTF-8", code_page_);
+    from_utf8_ = Open(code_page_, "UTF-8");
+  }
+}
+
+CodePageText::~CodePageText() {
+  if (to_utf8_) iconv_close(static_cast<iconv_t>(to_utf8_));
+  if (from_utf8_) iconv_close(static_cast<iconv_t>(from_utf8_));
+}
+
+std::string CodePageText::ToUtf8(std::string_view table_bytes) {
+  if (windows_1252_) return Cp1252ToUtf8(table_bytes);
+  // Every byte of the DOS and Windows code pages has a character, so this does not fail on
+  // them; should an odd byte turn up, show it as a replacement character rather than stop.
+  if (auto text = Convert(to_utf8_, table_bytes)) return *text;
+  std::string out;
+  for (char c : table_bytes) {
+    auto one = Convert(to_utf8_, std::string_view(&c, 1));
+    out += one ? *one : "\xEF\xBF\xBD";
+  }
+  return out;
+}
+
+std::optional<std::string> CodePageText::FromUtf8(std::string_view utf8) {
+  if (windows_1252_) {
+    bool ok = false;
+    std::string bytes = Utf8ToCp1252(utf8, &ok);
+    if (!ok) return std::nullopt;
+    return bytes;
+  }
+  return Convert(from_utf8_, utf8);
+}
+
+}  // namespace quillory::tool

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillory::tool {
+
+// Converts between the UTF-8 of CSV files and the bytes of a table's code page (the name
+// Dataset::CodePage() gives). Windows-1252, what new tables use, goes through the data layer's
+// own tables; the DOS and other Windows code pages of older tables through iconv.
+class CodePageText {
+ public:
+  // Raises AppError when the code page is one this system cannot convert.
+  explicit CodePageText(std::string code_page);
+  ~CodePageText();
+  CodePageText(const CodePageText&) = delete;
+  CodePageText& operator=(const CodePageText&) = delete;
+
+  std::string ToUtf8(std::string_view table_bytes);
+  // Empty when the text is not valid UTF-8 or holds a character the code page lacks.
+  std::optional<std::string> FromUtf8(std::string_view utf8);
+
+  const std::string& CodePage() const { return code_page_; }
+
+ private:
+  std::string code_page_;
+  bool windows_1252_;
+  void* to_utf8_ = nullptr;    // iconv_t, for other code pages
+  void* from_utf8_ = nullptr;  // iconv_t
+};
+
+}  // namespace quillory::tool

@@ -1,0 +1,93 @@
+#include "Csv.h"
+
+#include "data/AppError.h"
+
+namespace quillory::tool {
+
+CsvReader::CsvReader(std::string_view text, std::string file_name)
+    : text_(text), file_name_(std::move(file_name)) {
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
+}
+
+void CsvReader::Fail(int line, const std::string& what) const {
+  throw AppError(file_name_ + ": line " + std::to_string(line) + ": " + what);
+}
+
+bool CsvReader::AtLineEnd(std::size_t at) const {
+  return at >= text_.size() || text_[at] == '\n' ||
+         (text_[at] == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n');
+}
+
+void CsvReader::SkipLineEnd() {
+  if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
+  if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+  ++line_;
+}
+
+bool CsvReader::Next(CsvRecord& record) {
+  const std::size_t n = text_.size();
+  while (pos_ < n && AtLineEnd(pos_)) SkipLineEnd();  // an empty line holds no record
+  if (pos_ >= n) return false;
+  record.fields.clear();
+  record.line = line_;
+  for (;;) {  // one field per pass
+    std::string& field = record.fields.emplace_back();
+    if (pos_ < n && text_[pos_] == '"') {
+      const int opened_on = line_;
+      ++pos_;
+      for (;;) {
+        if (pos_ >= n) Fail(opened_on, "a quoted field is not closed");
+        if (text_[pos_] == '"') {
+          if (pos_ + 1 < n && text_[pos_ + 1] == '"') {
+            field += '"';
+            pos_ += 2;
+            continue;
+          }
+          ++pos_;
+          break;
+        }
+        if (text_[pos_] == '\n') ++line_;
+        field += text_[pos_++];
+      }
+      if (pos_ < n && text_[pos_] != ',' && !AtLineEnd(pos_)) {
+        Fail(line_, "text after the closing quote of a field");
+      }
+    } else {
+      const std::size_t start = pos_;
+      while (pos_ < n && text_[pos_] != ',' && !AtLineEnd(pos_)) {
+        if (text_[pos_] == '"') Fail(line_, "a quote inside a field that is not quoted");
+        ++pos_;
+      }
+      field.assign(text_.substr(start, pos_ - start));
+    }
+    if (pos_ < n && text_[pos_] == ',') {
+      ++pos_;  // a comma at the very end of the text still ends an empty last field
+      continue;
+    }
+    break;
+  }
+  if (pos_ < n) SkipLineEnd();
+  return true;
+}
+
+void AppendCsvLine(std::string& out, const std::vector<std::string>& fields) {
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    if (f) out += ',';
+    const std::string& value = fields[f];
+    const bool quote = value.find_first_of(",\"\r\n") != std::string::npos ||
+                       (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+    if (!quote) {
+      out += value;
+      continue;
+    }
+    out += '"';
+    for (char c : value) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  out += '\n';
+}
+
+}  // namespace quillory::tool

@@ -1,0 +1,156 @@
+// quillory-table: the companion tool that does what lies outside the program (making, filling,
+// dumping and checking VESK.DBF), over the program's own engine and datasets.
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Commands.h"
+#include "data/AppError.h"
+
+namespace {
+
+constexpr std::string_view kHelp =
+    R"(Usage: quillory-table COMMAND FOLDER [ARGUMENTS]
+
+Makes, fills, dumps and checks the address table VESK.DBF in FOLDER, through the
+same engine and datasets as Quillory itself. CSV is UTF-8, comma separated, with
+fields in double quotes where needed (a quote inside is written twice).
+
+Commands:
+  create FOLDER             make an empty VESK.DBF with the eleven fields; an
+                            existing table is never replaced
+  import FOLDER FILE.csv    append the rows of FILE.csv ("-": standard input);
+                            its first line names any of the fields NAME1, NAME2,
+                            STREET, AREA, TOWN, POSTCODE, PHONE, FAX, NOTES1,
+                            NOTES2, NOTES3 (letter case ignored). A row the
+                            table cannot hold (a character outside its code
+                            page, a text longer than its field) stops the
+                            import, and nothing of the file is appended
+  export FOLDER             every entry as CSV on standard output: a header in
+                            record order, then one line per entry in file order
+  query [--count] FOLDER SQL
+                            run one statement through Query1 as Quillory opens
+                            it, for instance
+                              'select * from vesk where name1 like "M%"'
+                            and print the result as CSV with a header (the
+                            fields in Query1's order), or with --count only the
+                            number of rows
+  check FOLDER              open Query1 and Table1 as Quillory does and print
+                            "ok" and the number of entries, or the message
+                            Quillory would show
+  generate FOLDER N [--seed S] [--deleted-percent P]
+                            make a new VESK.DBF of N made-up entries (the same
+                            for the same seed, 1 by default), then delete about
+                            P percent of them (0 by default)
+  --help                    show this text
+
+Errors go to standard error, with exit status 1.
+)";
+
+[[noreturn]] void UsageError(const std::string& what) {
+  std::fprintf(stderr, "quillory-table: %s\nTry 'quillory-table --help'.\n", what.c_str());
+  std::exit(1);
+}
+
+template <typename Number>
+Number ParseNumber(std::string_view text, std::string_view what) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  auto [ptr, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || ptr != end) {
+    UsageError(std::string(what) + " must be a number, not '" + std::string(text) + "'");
+  }
+  return value;
+}
+
+// The command line after the command name: positional arguments and the options it allows.
+struct Arguments {
+  std::vector<std::string> positional;
+  bool count = false;
+  std::uint64_t seed = 1;
+  double deleted_percent = 0;
+};
+
+Arguments ParseArguments(const std::string& command, int argc, char** argv) {
+  Arguments args;
+  const bool is_query = command == "query", is_generate = command == "generate";
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) UsageError(arg + " needs a value");
+      return argv[++i];
+    };
+    if (is_query && arg == "--count") {
+      args.count = true;
+    } else if (is_generate && arg == "--seed") {
+      args.seed = ParseNumber<std::uint64_t>(value(), "--seed");
+    } else if (is_generate && arg == "--deleted-percent") {
+      args.deleted_percent = ParseNumber<double>(value(), "--deleted-percent");
+      if (args.deleted_percent < 0 || args.deleted_percent > 100) {
+        UsageError("--deleted-percent must lie between 0 and 100");
+      }
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+      UsageError("unknown option '" + arg + "' for " + command);
+    } else {
+      args.positional.push_back(arg);
+    }
+  }
+  return args;
+}
+
+void Expect(const Arguments& args, std::size_t count, const char* form) {
+  if (args.positional.size() != count) UsageError(std::string("usage: quillory-table ") + form);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quillory::tool;
+  if (argc < 2) UsageError("no command given");
+  const std::string command = argv[1];
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h" || (i == 1 && arg == "help")) {
+      std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+      return 0;
+    }
+  }
+  const Arguments args = ParseArguments(command, argc, argv);
+  try {
+    if (command == "create") {
+      Expect(args, 1, "create FOLDER");
+      CreateCommand(args.positional[0]);
+    } else if (command == "import") {
+      Expect(args, 2, "import FOLDER FILE.csv");
+      ImportCommand(args.positional[0], args.positional[1]);
+    } else if (command == "export") {
+      Expect(args, 1, "export FOLDER");
+      ExportCommand(args.positional[0]);
+    } else if (command == "query") {
+      Expect(args, 2, "query [--count] FOLDER SQL");
+      QueryCommand(args.positional[0], args.positional[1], args.count);
+    } else if (command == "check") {
+      Expect(args, 1, "check FOLDER");
+      CheckCommand(args.positional[0]);
+    } else if (command == "generate") {
+      Expect(args, 2, "generate FOLDER N [--seed S] [--deleted-percent P]");
+      const auto count = ParseNumber<std::uint32_t>(args.positional[1], "N");
+      if (count > 10000000) UsageError("N must be at most 10000000");
+      GenerateCommand(args.positional[0], count, args.seed, args.deleted_percent);
+    } else {
+      UsageError("unknown command '" + command + "'");
+    }
+  } catch (const std::exception& error) {
+    // The message exactly as the program's message box would show it.
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
