@@ -22,6 +22,11 @@ class Field;
 // The dataset keeps no copy of the rows: values are read from the file when asked for. The one
 // buffer it holds is the current record while it is being edited or inserted.
 //
+// A result without condition (Table1, and Query1 on its start text) follows the file: its count
+// includes what another dataset or another copy of the program wrote since. A letter query's
+// rows are read again on Open and Refresh; a record posted through it stays in it (a new one
+// last) until then. Every change is written to the file and flushed before the call returns.
+//
 // Every operation that fails raises AppError with the message the user sees and leaves the
 // dataset as the failure left it. Messages that callers rely on:
 //   "Cannot perform this operation on a closed dataset"
@@ -59,6 +64,8 @@ class Dataset {
   // Makes another row current. A pending change is settled first (as Refresh does). Out of
   // range indexes are clamped.
   void MoveTo(int row);
+  // The file's record number (from 0) of a row, or -1; for tools and tests.
+  long long RecordNumber(int row) const;
 
   // Reads one value of any row without making it current, for a grid that draws only what it
   // shows. field_index counts Fields(). Text is in the table's code page, trailing blanks cut.
@@ -69,6 +76,9 @@ class Dataset {
   Field& FieldByName(const std::string& name);  // letter case ignored
   Field* FindField(const std::string& name);    // nullptr when missing
 
+  // Edit locks the current record in the file until the change is posted or cancelled; another
+  // copy of the program that edits or deletes the same record gets "Record locked by another
+  // user". Field writes do not notify the links (a bound edit's own text is the pending value).
   void Edit();
   void Append();
   void Post();     // writes a pending change (if Modified) and returns to Browse
@@ -85,7 +95,8 @@ class Dataset {
  protected:
   // What Open runs: the query evaluates its SQL text, the table takes the table name.
   virtual void OpenResult() = 0;
-  // ... the implementation's protected state lives below; see Dataset.cpp.
+  // Fields that exist while the dataset is closed (Query1's eleven); none by default.
+  virtual void DefineFields() {}
   std::string name_;
   std::string database_name_;
   DatasetState state_ = DatasetState::kInactive;
@@ -117,6 +128,11 @@ class Field {
 };
 
 // The live query over VESK.DBF. Its SQL text is a list of lines joined with blanks.
+//
+// Its fields are the eleven of the address record in Query1's order (kQuery1FieldOrder); they
+// exist while it is closed too, and opening checks them against the file (names ignoring case,
+// type C and width): "%s: Field '%s' not found" / "Field '%s' is not of the expected type" for
+// the first misfit in that order. Changing the SQL text of an open query closes it.
 class Query : public Dataset {
  public:
   using Dataset::Dataset;
@@ -127,6 +143,7 @@ class Query : public Dataset {
 
  protected:
   void OpenResult() override;
+  void DefineFields() override;
 
  private:
   std::vector<std::string> sql_;

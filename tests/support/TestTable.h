@@ -8,7 +8,8 @@ namespace quillory::testing {
 // One entry for a test table, fields in record order (NAME1 ... NOTES3). Text is in the table's
 // code page (Windows-1252 bytes).
 struct TestEntry {
-  std::string name1, name2, street, area, town, postcode, phone, fax, notes1, notes2, notes3;
+  std::string name1{}, name2{}, street{}, area{}, town{}, postcode{}, phone{}, fax{}, notes1{},
+      notes2{}, notes3{};
 };
 
 // A fresh empty folder under the system's temporary folder, with a trailing '/'. Removed when

@@ -1,0 +1,170 @@
+#include "data/CodePage.h"
+
+#include <array>
+
+namespace quillory {
+namespace {
+
+// Unicode code points of Windows-1252 bytes 0x80..0x9F; 0 marks the five undefined bytes.
+constexpr std::array<char32_t, 32> kHigh = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char32_t CodePointOf(unsigned char byte) {
+  if (byte >= 0x80 && byte < 0xA0) {
+    char32_t cp = kHigh[byte - 0x80];
+    return cp ? cp : byte;  // undefined bytes keep their C1 code point
+  }
+  return byte;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Base letters of Windows-1252 bytes 0xC0..0xFF after folding to upper case.
+constexpr std::string_view kAccentBase =
+    "AAAAAAACEEEEIIIIDNOOOOO\xD7OUUUUY\xDESAAAAAAACEEEEIIIIDNOOOOO\xF7OUUUUY\xDEY";
+
+std::array<std::uint8_t, 256> MakeFoldTable(bool accents) {
+  std::array<std::uint8_t, 256> table{};
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(i);
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<std::uint8_t>(c - 'a' + 'A');
+  if (accents) {
+    for (int i = 0xC0; i <= 0xFF; ++i) table[i] = static_cast<std::uint8_t>(kAccentBase[i - 0xC0]);
+    table[0x8A] = table[0x9A] = 'S';  // Š š
+    table[0x8E] = table[0x9E] = 'Z';  // Ž ž
+    table[0x8C] = table[0x9C] = 'O';  // Œ œ
+    table[0x9F] = 'Y';                // Ÿ
+  }
+  return table;
+}
+
+const std::array<std::uint8_t, 256> kFoldAccents = MakeFoldTable(true);
+const std::array<std::uint8_t, 256> kFoldAscii = MakeFoldTable(false);
+
+}  // namespace
+
+std::string Cp1252ToUtf8(std::string_view cp1252) {
+  std::string out;
+  out.reserve(cp1252.size() + cp1252.size() / 4);
+  for (unsigned char byte : cp1252) AppendUtf8(out, CodePointOf(byte));
+  return out;
+}
+
+std::string Utf8ToCp1252(std::string_view utf8, bool* ok) {
+  std::string out;
+  out.reserve(utf8.size());
+  bool good = true;
+  for (std::size_t i = 0; i < utf8.size() && good;) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    char32_t cp = 0;
+    int extra = 0;
+    if (lead < 0x80) {
+      cp = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      cp = lead & 0x1F;
+      extra = 1;
+    } else if ((lead & 0xF0) == 0xE0) {
+      cp = lead & 0x0F;
+      extra = 2;
+    } else if ((lead & 0xF8) == 0xF0) {
+      cp = lead & 0x07;
+      extra = 3;
+    } else {
+      good = false;
+      break;
+    }
+    if (i + extra >= utf8.size() && extra > 0) {  // cut off inside a character
+      good = false;
+      break;
+    }
+    for (int k = 1; k <= extra; ++k) {
+      unsigned char cont = static_cast<unsigned char>(utf8[i + k]);
+      if ((cont & 0xC0) != 0x80) {
+        good = false;
+        break;
+      }
+      cp = (cp << 6) | (cont & 0x3F);
+    }
+    if (!good) break;
+    // Overlong forms and surrogates are malformed.
+    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      good = false;
+      break;
+    }
+    i += 1 + extra;
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    int found = -1;
+    for (int k = 0; k < 32; ++k) {
+      if (kHigh[k] == cp || (kHigh[k] == 0 && cp == static_cast<char32_t>(0x80 + k))) {
+        found = k;
+        break;
+      }
+    }
+    if (found < 0) {
+      good = false;
+      break;
+    }
+    out += static_cast<char>(0x80 + found);
+  }
+  if (ok) *ok = good;
+  return out;
+}
+
+std::string CodePageOfLanguageDriver(std::uint8_t ldid) {
+  switch (ldid) {
+    case 0x01:
+      return "IBM437";
+    case 0x02:
+      return "IBM850";
+    case 0x64:
+      return "IBM852";
+    case 0xC8:
+      return "windows-1250";
+    case 0xC9:
+      return "windows-1251";
+    default:  // 0x03, 0x57, 0x58, 0x59, none or unknown
+      return "windows-1252";
+  }
+}
+
+std::uint8_t FoldByte(std::uint8_t byte, bool accents) {
+  return accents ? kFoldAccents[byte] : kFoldAscii[byte];
+}
+
+const std::uint8_t* FoldTable(bool accents) {
+  return accents ? kFoldAccents.data() : kFoldAscii.data();
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldByte(static_cast<std::uint8_t>(a[i]), false) !=
+        FoldByte(static_cast<std::uint8_t>(b[i]), false))
+      return false;
+  }
+  return true;
+}
+
+std::string ToUpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(FoldByte(static_cast<std::uint8_t>(c), false));
+  return out;
+}
+
+}  // namespace quillory

@@ -1,0 +1,309 @@
+#include "data/DbfTable.h"
+
+#include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "data/AppError.h"
+
+namespace quillory {
+namespace {
+
+constexpr off_t kLockBase = 1'000'000'000;
+constexpr auto kHeaderLockPatience = std::chrono::seconds(5);
+
+std::string SystemError(int error) { return std::strerror(error); }
+
+// Result of one OFD lock request: locked, held by someone else, or locks unsupported here.
+enum class LockResult { kLocked, kBusy, kUnsupported };
+
+LockResult OfdLock(int fd, short type, off_t start) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = 1;
+  lock.l_pid = 0;  // required for open-file-description locks
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return LockResult::kLocked;
+  if (errno == EAGAIN || errno == EACCES) return LockResult::kBusy;
+  return LockResult::kUnsupported;  // e.g. a file system without byte-range locks
+}
+
+// The header lock held for one append; released however the append ends.
+class HeaderLock {
+ public:
+  HeaderLock(int fd, const std::string& path) : fd_(fd) {
+    const auto give_up = std::chrono::steady_clock::now() + kHeaderLockPatience;
+    for (;;) {
+      LockResult r = OfdLock(fd_, F_WRLCK, kLockBase);
+      if (r == LockResult::kLocked) {
+        held_ = true;
+        return;
+      }
+      if (r == LockResult::kUnsupported) return;
+      if (std::chrono::steady_clock::now() > give_up) {
+        throw AppError("Table " + path + " is locked by another user");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ~HeaderLock() {
+    if (held_) OfdLock(fd_, F_UNLCK, kLockBase);
+  }
+  HeaderLock(const HeaderLock&) = delete;
+  HeaderLock& operator=(const HeaderLock&) = delete;
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// A shortened file under a mapping raises SIGBUS on access; the scan turns that into an error.
+thread_local sigjmp_buf* scan_jump = nullptr;
+
+void OnBusError(int signal, siginfo_t*, void*) {
+  if (scan_jump) siglongjmp(*scan_jump, 1);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// Plain calls with no objects to destroy, so that the jump out of them is sound.
+bool GuardedScan(const unsigned char* base, std::uint32_t first, std::uint32_t last,
+                 std::uint32_t record_length, DbfTable::ScanVisitor visit, void* context) {
+  sigjmp_buf jump;
+  struct sigaction action {}, previous {};
+  action.sa_sigaction = OnBusError;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGBUS, &action, &previous);
+  bool ok = true;
+  if (sigsetjmp(jump, 1) == 0) {
+    scan_jump = &jump;
+    // Runs of 64K records keep the visitor's loop tight and its output short.
+    constexpr std::uint32_t kRun = 1u << 16;
+    for (std::uint32_t n = first; n < last;) {
+      const std::uint32_t count = std::min(kRun, last - n);
+      visit(base + static_cast<std::size_t>(n - first) * record_length, n, count, context);
+      n += count;
+    }
+  } else {
+    ok = false;
+  }
+  scan_jump = nullptr;
+  sigaction(SIGBUS, &previous, nullptr);
+  return ok;
+}
+
+std::string ReadHead(int fd, std::uint64_t file_size) {
+  std::string head(kDbfPrefixSize, '\0');
+  ssize_t got = pread(fd, head.data(), head.size(), 0);
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  std::size_t want = DbfHeaderBytesWanted(head, file_size);
+  if (want > head.size()) {
+    head.resize(want);
+    got = pread(fd, head.data(), want, 0);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  }
+  return head;
+}
+
+}  // namespace
+
+std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path) {
+  std::shared_ptr<DbfTable> table(new DbfTable());
+  table->path_ = path;
+  table->fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  table->writable_ = table->fd_ >= 0;
+  if (table->fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    table->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (table->fd_ < 0) {
+    throw AppError("Cannot open table " + path + ": " + SystemError(errno));
+  }
+  struct stat st {};
+  if (fstat(table->fd_, &st) != 0) throw AppError("Cannot open table " + path + ": " + SystemError(errno));
+  if (!S_ISREG(st.st_mode)) throw AppError("Cannot open table " + path + ": not a file");
+  table->device_ = st.st_dev;
+  table->inode_ = st.st_ino;
+  std::string head = ReadHead(table->fd_, static_cast<std::uint64_t>(st.st_size));
+  table->layout_ = ParseDbfHeader(head, static_cast<std::uint64_t>(st.st_size), path);
+  table->signature_.size = static_cast<std::uint64_t>(st.st_size);
+  table->signature_.mtime_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  table->signature_.record_count = table->layout_.record_count;
+  table->signature_.header_length = table->layout_.header_length;
+  table->signature_.record_length = table->layout_.record_length;
+  return table;
+}
+
+DbfTable::~DbfTable() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void DbfTable::Stamp() {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) throw AppError("Cannot read table " + path_ + ": " + SystemError(errno));
+  signature_.size = static_cast<std::uint64_t>(st.st_size);
+  signature_.mtime_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+bool DbfTable::LooksUnchanged() const {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return false;
+  return static_cast<std::uint64_t>(st.st_size) == signature_.size &&
+         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec ==
+             signature_.mtime_ns;
+}
+
+FileSignature DbfTable::Probe() {
+  Stamp();
+  unsigned char prefix[kDbfPrefixSize];
+  ssize_t got = pread(fd_, prefix, sizeof prefix, 0);
+  if (got != static_cast<ssize_t>(sizeof prefix)) {
+    throw AppError("Table " + path_ + " is damaged: the file is too short to hold its header");
+  }
+  const std::uint32_t count = ReadLe32(prefix + 4);
+  const std::uint32_t header_length = ReadLe16(prefix + 8);
+  const std::uint32_t record_length = ReadLe16(prefix + 10);
+  if (header_length != layout_.header_length || record_length != layout_.record_length) {
+    throw AppError("Table " + path_ + " was restructured by another program; open it again");
+  }
+  if (layout_.RecordOffset(count) > signature_.size) {
+    throw AppError("Table " + path_ + " is damaged: the header counts " + std::to_string(count) +
+                   " records but the file holds only " +
+                   std::to_string((signature_.size - header_length) / record_length));
+  }
+  layout_.record_count = count;
+  signature_.record_count = count;
+  return signature_;
+}
+
+bool DbfTable::ReadRecord(std::uint32_t n, std::string& out) const {
+  out.resize(layout_.record_length);
+  const ssize_t got = pread(fd_, out.data(), out.size(), static_cast<off_t>(layout_.RecordOffset(n)));
+  return got == static_cast<ssize_t>(out.size());
+}
+
+void DbfTable::Scan(std::uint32_t first, std::uint32_t last, ScanVisitor visit,
+                    void* context) const {
+  if (first >= last) return;
+  const std::uint64_t begin = layout_.RecordOffset(first);
+  const std::uint64_t end = layout_.RecordOffset(last);
+  const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t map_begin = begin / page * page;
+  const std::size_t map_size = static_cast<std::size_t>(end - map_begin);
+  void* map = mmap(nullptr, map_size, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(map_begin));
+  if (map == MAP_FAILED) throw AppError("Cannot read table " + path_ + ": " + SystemError(errno));
+  madvise(map, map_size, MADV_SEQUENTIAL);
+  const bool ok = GuardedScan(static_cast<const unsigned char*>(map) + (begin - map_begin), first,
+                              last, layout_.record_length, visit, context);
+  munmap(map, map_size);
+  if (!ok) throw AppError("Table " + path_ + " was shortened by another program while being read");
+}
+
+void DbfTable::RequireWritable() const {
+  if (!writable_) throw AppError("Table " + path_ + " is read-only");
+}
+
+void DbfTable::WriteAt(const void* data, std::size_t size, std::uint64_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t put = pwrite(fd_, p, size, static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw AppError("Cannot write table " + path_ + ": " + SystemError(errno));
+    }
+    p += put;
+    size -= static_cast<std::size_t>(put);
+    offset += static_cast<std::uint64_t>(put);
+  }
+}
+
+void DbfTable::Sync() {
+  if (fdatasync(fd_) != 0) throw AppError("Cannot write table " + path_ + ": " + SystemError(errno));
+}
+
+void DbfTable::UpdateRecord(std::uint32_t n, const std::string& record) {
+  RequireWritable();
+  WriteAt(record.data() + 1, layout_.record_length - 1, layout_.RecordOffset(n) + 1);
+  WriteAt(DbfDateAndCount(0).data(), 3, 1);  // the date only; the count is the appender's
+  Sync();
+  Stamp();
+}
+
+void DbfTable::DeleteRecord(std::uint32_t n) {
+  RequireWritable();
+  WriteAt(&kDbfDeleted, 1, layout_.RecordOffset(n));
+  WriteAt(DbfDateAndCount(0).data(), 3, 1);
+  Sync();
+  Stamp();
+}
+
+std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& record)>& fill) {
+  RequireWritable();
+  HeaderLock lock(fd_, path_);
+  // Another copy may have appended since we last looked: its count is the one that counts.
+  Probe();
+  const std::uint32_t first = layout_.record_count;
+  const std::uint32_t record_length = layout_.record_length;
+  // Records go out in batches of about a megabyte; each batch ends with a 0x1A that the next one
+  // overwrites. Until the header is written, the count ignores them all.
+  const std::size_t batch_records = std::max<std::size_t>(1, (1u << 20) / record_length);
+  std::string batch;
+  std::string record;
+  std::uint32_t appended = 0;
+  bool more = true;
+  while (more) {
+    batch.clear();
+    std::size_t in_batch = 0;
+    while (in_batch < batch_records) {
+      record.assign(record_length, ' ');
+      if (!fill(record)) {
+        more = false;
+        break;
+      }
+      record.resize(record_length, ' ');
+      batch += record;
+      ++in_batch;
+    }
+    if (in_batch == 0) break;
+    if (static_cast<std::uint64_t>(first) + appended + in_batch > 0xFFFFFFFFu) {
+      throw AppError("Table " + path_ + " cannot hold more records");
+    }
+    batch += static_cast<char>(kDbfEndOfFile);
+    WriteAt(batch.data(), batch.size(), layout_.RecordOffset(first + appended));
+    appended += static_cast<std::uint32_t>(in_batch);
+  }
+  if (appended == 0) return first;
+  // The records must be on the disk before the count that makes them part of the table.
+  Sync();
+  const std::string header = DbfDateAndCount(first + appended);
+  WriteAt(header.data(), header.size(), 1);
+  Sync();
+  layout_.record_count = first + appended;
+  signature_.record_count = layout_.record_count;
+  Stamp();
+  return first;
+}
+
+void DbfTable::LockRecord(std::uint32_t n) {
+  RequireWritable();
+  if (OfdLock(fd_, F_WRLCK, kLockBase + 1 + static_cast<off_t>(n)) == LockResult::kBusy) {
+    throw AppError("Record locked by another user");
+  }
+}
+
+void DbfTable::UnlockRecord(std::uint32_t n) {
+  OfdLock(fd_, F_UNLCK, kLockBase + 1 + static_cast<off_t>(n));
+}
+
+}  // namespace quillory

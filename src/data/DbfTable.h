@@ -1,0 +1,104 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data/DbfFormat.h"
+
+namespace quillory {
+
+// What tells us whether another program changed the file since we last looked: its size and
+// modification time, the header's record count, and the header's layout.
+struct FileSignature {
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  std::uint32_t record_count = 0;
+  std::uint32_t header_length = 0;
+  std::uint32_t record_length = 0;
+  bool operator==(const FileSignature&) const = default;
+};
+
+// One open table file: its descriptor (its own open file description, so its locks are its
+// own), its checked layout, and the record reads and crash-safe writes.
+//
+// Locks are open-file-description locks at the byte offsets that Clipper-style xBase engines use
+// beyond the end of the file, so that other copies of the program and other xBase programs on
+// this host keep out of each other's way; nothing is ever written there:
+//   1,000,000,000        the header / append lock, held while a record is appended;
+//   1,000,000,000 + n    the lock of record n (counted from 1), held while it is edited.
+// Closing another descriptor of the same file (Table1's, say) never drops them.
+//
+// Every change is flushed with fdatasync before the call returns. Nothing rewrites the file:
+//   update: the record's values in place (its deletion flag untouched);
+//   delete: the record's deletion flag;
+//   append: the record and a new 0x1A after it first, flushed, then the header's date and
+//           count. A crash between the two leaves the old count, which ignores the new bytes.
+class DbfTable {
+ public:
+  // Opens and checks the file; raises AppError naming the file and the fault.
+  static std::shared_ptr<DbfTable> Open(const std::string& path);
+  ~DbfTable();
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+
+  const std::string& Path() const { return path_; }
+  const DbfLayout& Layout() const { return layout_; }
+  std::uint32_t RecordCount() const { return layout_.record_count; }
+  dev_t Device() const { return device_; }
+  ino_t Inode() const { return inode_; }
+
+  // Looks at the file again: re-reads the header's count and checks that the file still holds
+  // that many records. Raises when the file became inconsistent or its layout changed.
+  FileSignature Probe();
+  // The signature as of the last Probe or own change.
+  const FileSignature& Signature() const { return signature_; }
+  // Only the size and modification time (one fstat); for a cheap "did anything change?".
+  bool LooksUnchanged() const;
+
+  // Reads record n into out (record_length bytes). False when the file no longer holds it.
+  bool ReadRecord(std::uint32_t n, std::string& out) const;
+
+  // Calls visit(bytes of record `first`, first, count) for consecutive runs of the records
+  // [first, last), read through a read-only mapping; record k of a run starts at
+  // (k - first) * record_length. Raises when the file is shortened under the scan instead of
+  // crashing. visit must not raise, nor own anything that needs destroying.
+  using ScanVisitor = void (*)(const unsigned char* records, std::uint32_t first,
+                               std::uint32_t count, void* context);
+  void Scan(std::uint32_t first, std::uint32_t last, ScanVisitor visit, void* context) const;
+
+  // Writes the values of record n (everything after the deletion flag) in place.
+  void UpdateRecord(std::uint32_t n, const std::string& record);
+  // Sets the deletion flag of record n.
+  void DeleteRecord(std::uint32_t n);
+  // Appends records (each record_length bytes, flag included) under the header lock, after
+  // re-reading the count from the file. `fill` is called for i = 0, 1, ... with a buffer to fill
+  // and returns false when there are no more. Returns the number of the first new record; the
+  // new records are count() .. count()+appended-1 afterwards. If fill raises, the header is
+  // left as it was, so that nothing of the batch is part of the table.
+  std::uint32_t AppendRecords(const std::function<bool(std::string& record)>& fill);
+
+  // Record locks (record n counted from 0). LockRecord raises "Record locked by another user".
+  void LockRecord(std::uint32_t n);
+  void UnlockRecord(std::uint32_t n);
+
+ private:
+  DbfTable() = default;
+  void RequireWritable() const;
+  void WriteAt(const void* data, std::size_t size, std::uint64_t offset);
+  void Sync();
+  void Stamp();  // the fstat half of the signature
+
+  std::string path_;
+  int fd_ = -1;
+  bool writable_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  DbfLayout layout_;
+  FileSignature signature_;
+};
+
+}  // namespace quillory

@@ -1,0 +1,207 @@
+#include "data/TableIndex.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <list>
+#include <mutex>
+#include <utility>
+
+#include "data/CodePage.h"
+
+namespace quillory {
+namespace {
+
+struct CacheEntry {
+  dev_t device;
+  ino_t inode;
+  std::shared_ptr<TableIndex> index;
+};
+
+// A few recently used tables stay indexed after they close, so that closing and reopening the
+// same unchanged file (as every letter switch does) costs nothing.
+constexpr std::size_t kCachedTables = 4;
+std::mutex cache_mutex;
+std::list<CacheEntry>& Cache() {
+  static auto* cache = new std::list<CacheEntry>();
+  return *cache;
+}
+
+struct ScanContext {
+  const TableIndex* index;
+  std::uint32_t record_length;
+  std::uint8_t* keys;  // of record `base`
+  std::uint32_t base;
+  std::uint32_t live;
+};
+
+// The loop that an open of a large table spends its time in: one byte of output per record.
+void VisitRun(const unsigned char* records, std::uint32_t first, std::uint32_t count,
+              void* context) {
+  auto* c = static_cast<ScanContext*>(context);
+  std::uint8_t* keys = c->keys + (first - c->base);
+  const std::uint32_t length = c->record_length;
+  std::uint32_t live = 0;
+  if (c->index->name1_offset < 0) {
+    for (std::uint32_t i = 0; i < count; ++i, records += length) {
+      keys[i] = records[0] == kDbfDeleted ? TableIndex::kDeleted : 1;
+      live += keys[i];
+    }
+  } else {
+    const std::uint8_t* fold = c->index->fold;
+    const int at = c->index->name1_offset;
+    for (std::uint32_t i = 0; i < count; ++i, records += length) {
+      const std::uint8_t key = fold[records[at]];
+      const bool deleted = records[0] == kDbfDeleted;
+      keys[i] = deleted ? TableIndex::kDeleted : key;
+      live += !deleted;
+    }
+  }
+  c->live += live;
+}
+
+void IndexRange(TableIndex& index, const DbfTable& table, std::uint32_t first, std::uint32_t last) {
+  index.keys.resize(last);
+  ScanContext context{&index, table.Layout().record_length, index.keys.data() + first, first, 0};
+  table.Scan(first, last, VisitRun, &context);
+  index.live += context.live;
+}
+
+// The key of a first byte: folded for matching, NUL padding read as an empty value (a blank),
+// and never the deleted mark.
+const std::uint8_t* MakeKeyFold(bool accents) {
+  static const auto tables = [] {
+    std::array<std::array<std::uint8_t, 256>, 2> t{};
+    for (int a = 0; a < 2; ++a) {
+      for (int b = 0; b < 256; ++b) {
+        std::uint8_t key = FoldTable(a == 1)[b == 0 ? ' ' : b];
+        t[a][b] = key == TableIndex::kDeleted ? 1 : key;
+      }
+    }
+    return t;
+  }();
+  return tables[accents ? 1 : 0].data();
+}
+
+void Rebuild(TableIndex& index, const DbfTable& table) {
+  const DbfLayout& layout = table.Layout();
+  const int name1 = layout.FindField("NAME1");
+  index.name1_offset = name1 >= 0 ? layout.fields[name1].offset : -1;
+  index.fold_accents = CodePageOfLanguageDriver(layout.language_driver) == "windows-1252";
+  index.fold = MakeKeyFold(index.fold_accents);
+  index.keys.clear();
+  index.keys.shrink_to_fit();
+  index.live = 0;
+  IndexRange(index, table, 0, table.RecordCount());
+}
+
+}  // namespace
+
+std::uint8_t TableIndex::KeyOf(const unsigned char* record) const {
+  if (record[0] == kDbfDeleted) return kDeleted;
+  if (name1_offset < 0) return 1;
+  return fold[record[name1_offset]];
+}
+
+void TableIndex::NoteAppended(const DbfTable& table, std::uint32_t first, const std::string* records,
+                              std::uint32_t count) {
+  if (keys.size() > first) {
+    Rebuild(*this, table);  // the file lost records under us: start again
+  } else if (keys.size() < first) {
+    // Another copy's records came in between: read them and ours from the file.
+    IndexRange(*this, table, static_cast<std::uint32_t>(keys.size()), first + count);
+  }
+  for (std::uint32_t i = static_cast<std::uint32_t>(keys.size()) - first; i < count; ++i) {
+    const std::uint8_t key = KeyOf(reinterpret_cast<const unsigned char*>(records[i].data()));
+    keys.push_back(key);
+    live += key != kDeleted;
+  }
+  signature = table.Signature();
+  settled = false;
+  ++generation;
+}
+
+void TableIndex::NoteUpdated(const DbfTable& table, std::uint32_t n, const std::string& record) {
+  if (n < keys.size()) {
+    const std::uint8_t key = KeyOf(reinterpret_cast<const unsigned char*>(record.data()));
+    if (keys[n] != kDeleted && key != kDeleted) keys[n] = key;
+  }
+  signature = table.Signature();
+  settled = false;
+  ++generation;
+}
+
+void TableIndex::NoteDeleted(const DbfTable& table, std::uint32_t n) {
+  if (n < keys.size() && keys[n] != kDeleted) {
+    keys[n] = kDeleted;
+    --live;
+  }
+  signature = table.Signature();
+  settled = false;
+  ++generation;
+}
+
+namespace {
+
+// File times advance by clock ticks (a few milliseconds); a time this far back is safely past.
+constexpr std::int64_t kTickMargin = 20'000'000;
+
+bool Settled(const FileSignature& s) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec - s.mtime_ns >
+         kTickMargin;
+}
+
+void Update(TableIndex& index, DbfTable& table, bool trust_unsettled) {
+  const FileSignature now = table.Probe();
+  if (now == index.signature && (index.settled || trust_unsettled)) return;
+  const FileSignature& was = index.signature;
+  const bool appended_only = was.size != 0 && now.header_length == was.header_length &&
+                             now.record_length == was.record_length &&
+                             now.record_count > was.record_count && now.size > was.size &&
+                             index.keys.size() == was.record_count;
+  if (appended_only) {
+    // Another copy appended: index only the new records.
+    IndexRange(index, table, was.record_count, now.record_count);
+  } else {
+    Rebuild(index, table);
+  }
+  index.signature = now;
+  index.settled = Settled(now);
+  ++index.generation;
+}
+
+}  // namespace
+
+void SyncIndex(TableIndex& index, DbfTable& table) { Update(index, table, false); }
+
+void CatchUpIndex(TableIndex& index, DbfTable& table) { Update(index, table, true); }
+
+std::shared_ptr<TableIndex> AcquireIndex(DbfTable& table) {
+  std::shared_ptr<TableIndex> index;
+  {
+    std::lock_guard<std::mutex> guard(cache_mutex);
+    auto& cache = Cache();
+    auto it = std::find_if(cache.begin(), cache.end(), [&](const CacheEntry& e) {
+      return e.device == table.Device() && e.inode == table.Inode();
+    });
+    if (it != cache.end()) {
+      index = it->index;
+      cache.splice(cache.begin(), cache, it);
+    } else {
+      index = std::make_shared<TableIndex>();
+      cache.push_front(CacheEntry{table.Device(), table.Inode(), index});
+      if (cache.size() > kCachedTables) cache.pop_back();
+    }
+  }
+  if (index->signature.header_length != table.Layout().header_length ||
+      index->signature.record_length != table.Layout().record_length) {
+    index->signature = FileSignature{};  // a different layout under the same inode
+  }
+  SyncIndex(*index, table);
+  return index;
+}
+
+}  // namespace quillory

@@ -1,0 +1,371 @@
+// The datasets Query1 and Table1: opening and its field checks, states, edits and their messages,
+// and what the bound controls are told.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "data/AppError.h"
+#include "data/Dataset.h"
+#include "data/LetterQuery.h"
+#include "support/DbfBytes.h"
+#include "support/TestTable.h"
+
+namespace quillory {
+namespace {
+
+using testing::DbfBytes;
+using testing::TestEntry;
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const AppError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+std::vector<std::string> Names(const std::vector<TestEntry>& entries) {
+  std::vector<std::string> names;
+  for (const TestEntry& e : entries) names.push_back(e.name1);
+  return names;
+}
+
+class DatasetTest : public ::testing::Test {
+ protected:
+  void Make(const std::vector<TestEntry>& entries) {
+    folder_ = testing::MakeTempFolder();
+    testing::WriteTestTable(folder_, entries);
+  }
+  void OpenQuery(const std::string& sql = "select * from vesk") {
+    query_.SetDatabaseName(folder_);
+    query_.ClearSql();
+    query_.AddSql(sql);
+    query_.Open();
+  }
+  void OpenTable() {
+    table_.SetDatabaseName(folder_);
+    table_.SetTableName("VESK.DBF");
+    table_.Open();
+  }
+  std::string Name1() { return query_.FieldByName("NAME1").AsString(); }
+
+  std::string folder_;
+  Query query_{"Query1"};
+  Table table_{"Table1"};
+};
+
+// Each misfit of the file is reported by the first field in Query1's order that does not fit.
+TEST_F(DatasetTest, FieldChecksOnOpeningQuery1) {
+  struct Case {
+    const char* what;
+    std::function<void(DbfBytes&)> change;
+    std::string message;
+  };
+  auto drop = [](const char* name) {
+    return [name](DbfBytes& t) {
+      std::erase_if(t.columns, [&](const DbfBytes::Column& c) { return c.name == name; });
+    };
+  };
+  auto widen = [](const char* name, int width, char type = 'C') {
+    return [=](DbfBytes& t) {
+      for (auto& c : t.columns) {
+        if (c.name == name) {
+          c.width = width;
+          c.type = type;
+        }
+      }
+    };
+  };
+  const std::vector<Case> cases = {
+      {"STREET missing", drop("STREET"), "Query1: Field 'STREET' not found"},
+      {"STREET and AREA missing",
+       [&](DbfBytes& t) {
+         drop("AREA")(t);
+         drop("STREET")(t);
+       },
+       "Query1: Field 'STREET' not found"},
+      {"NOTES3 missing", drop("NOTES3"), "Query1: Field 'NOTES3' not found"},
+      {"NAME1 60 wide", widen("NAME1", 60), "Field 'Surname / Company' is not of the expected type"},
+      {"POSTCODE numeric", widen("POSTCODE", 10, 'N'), "Field 'POSTCODE' is not of the expected type"},
+      {"PHONE misfit and STREET missing: PHONE comes first in Query1's order",
+       [&](DbfBytes& t) {
+         drop("STREET")(t);
+         widen("PHONE", 20)(t);
+       },
+       "Field 'Telephone No.' is not of the expected type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_ = testing::MakeTempFolder();
+    DbfBytes t = DbfBytes::Entries();
+    c.change(t);
+    t.WriteTo(folder_ + "VESK.DBF");
+    EXPECT_EQ(ErrorOf([&] { OpenQuery(); }), c.message);
+    EXPECT_FALSE(query_.Active());
+    // Table1 has no field list of its own and opens the same file.
+    OpenTable();
+    EXPECT_EQ(table_.RecordCount(), 0);
+    table_.Close();
+  }
+}
+
+TEST_F(DatasetTest, MissingFolderOrTableFailsOnOpenAndStaysClosed) {
+  folder_ = testing::MakeTempFolder() + "nowhere/";
+  EXPECT_EQ(ErrorOf([&] { OpenQuery(); }), "Table 'vesk' does not exist in folder " + folder_);
+  EXPECT_FALSE(query_.Active());
+  EXPECT_EQ(ErrorOf([&] { OpenTable(); }), "Table 'VESK.DBF' does not exist in folder " + folder_);
+  EXPECT_EQ(ErrorOf([&] { query_.RecordCount(); }),
+            "Cannot perform this operation on a closed dataset");
+}
+
+TEST_F(DatasetTest, OperationsOnAClosedDatasetFail) {
+  Make({{"Smith"}});
+  const std::string closed = "Cannot perform this operation on a closed dataset";
+  for (auto op : std::vector<std::function<void()>>{
+           [&] { query_.Edit(); }, [&] { query_.Append(); }, [&] { query_.Refresh(); },
+           [&] { query_.Delete(); }, [&] { query_.RecordCount(); }}) {
+    EXPECT_EQ(ErrorOf(op), closed);
+  }
+  EXPECT_EQ(query_.DisplayRowCount(), 0);
+  EXPECT_EQ(query_.RecNo(), -1);
+  EXPECT_EQ(query_.FieldByName("NAME1").AsString(), "");  // Query1's fields exist while closed
+  OpenQuery();
+  EXPECT_EQ(ErrorOf([&] { query_.SetDatabaseName("/elsewhere/"); }),
+            "Cannot perform this operation on an open dataset");
+}
+
+TEST_F(DatasetTest, FieldsAreFoundIgnoringCaseAndUnknownNamesNameTheDataset) {
+  Make({{"Smith", "John", "1 High Street"}});
+  OpenQuery();
+  OpenTable();
+  EXPECT_EQ(query_.FieldByName("name2").AsString(), "John");
+  EXPECT_EQ(query_.Fields(0).FieldName(), "NAME1");
+  EXPECT_EQ(query_.Fields(2).FieldName(), "TOWN");  // Query1's order: the grid fields first
+  EXPECT_EQ(query_.Fields(0).DisplayName(), "Surname / Company");
+  EXPECT_EQ(query_.FieldByName("STREET").DisplayName(), "STREET");
+  EXPECT_EQ(query_.FieldByName("STREET").Size(), 100);
+  EXPECT_EQ(ErrorOf([&] { query_.FieldByName("EMAIL"); }), "Query1: Field 'EMAIL' not found");
+  EXPECT_EQ(ErrorOf([&] { table_.FieldByName("EMAIL"); }), "Table1: Field 'EMAIL' not found");
+}
+
+TEST_F(DatasetTest, WritingNeedsEditOrInsertAndCutsToTheWidth) {
+  Make({{"Smith"}});
+  OpenQuery();
+  EXPECT_EQ(ErrorOf([&] { query_.FieldByName("NAME1").SetAsString("X"); }),
+            "Dataset not in edit or insert mode");
+  EXPECT_FALSE(query_.Modified());
+  query_.Edit();
+  EXPECT_EQ(query_.State(), DatasetState::kEdit);
+  query_.FieldByName("POSTCODE").SetAsString("AB12 3CDXYZW");
+  EXPECT_TRUE(query_.Modified());
+  EXPECT_EQ(query_.FieldByName("POSTCODE").AsString(), "AB12 3CDXY");
+  query_.Post();
+  EXPECT_EQ(query_.State(), DatasetState::kBrowse);
+  EXPECT_FALSE(query_.Modified());
+  EXPECT_EQ(testing::ReadTestTable(folder_)[0].postcode, "AB12 3CDXY");
+}
+
+TEST_F(DatasetTest, EditOnAnEmptyResultBeginsANewRecord) {
+  Make({});
+  OpenQuery();
+  query_.Edit();
+  EXPECT_EQ(query_.State(), DatasetState::kInsert);
+  EXPECT_EQ(query_.DisplayRowCount(), 1);
+  EXPECT_EQ(query_.RecordCount(), 0);
+  EXPECT_EQ(query_.RecNo(), 0);
+  query_.FieldByName("NAME1").SetAsString("First");
+  query_.Refresh();  // settles: written because Modified
+  EXPECT_EQ(query_.State(), DatasetState::kBrowse);
+  EXPECT_EQ(query_.RecordCount(), 1);
+  EXPECT_EQ(Name1(), "First");
+}
+
+TEST_F(DatasetTest, AppendShowsTheNewRecordLastAndPostKeepsItCurrent) {
+  Make({{"Adams"}, {"Baker"}});
+  OpenQuery();
+  query_.Append();
+  EXPECT_EQ(query_.State(), DatasetState::kInsert);
+  EXPECT_EQ(query_.DisplayRowCount(), 3);
+  EXPECT_EQ(query_.RecordCount(), 2);
+  EXPECT_EQ(query_.RecNo(), 2);
+  EXPECT_EQ(Name1(), "");
+  query_.FieldByName("NAME1").SetAsString("Carter");
+  EXPECT_EQ(query_.RowValue(2, 0), "Carter");
+  query_.Post();
+  EXPECT_EQ(query_.RecordCount(), 3);
+  EXPECT_EQ(query_.RecNo(), 2);
+  EXPECT_EQ(Name1(), "Carter");
+  EXPECT_EQ(Names(testing::ReadTestTable(folder_)),
+            (std::vector<std::string>{"Adams", "Baker", "Carter"}));
+}
+
+TEST_F(DatasetTest, UnmodifiedNewRecordAndCancelLeaveNothingBehind) {
+  Make({{"Adams"}, {"Baker"}});
+  OpenQuery();
+  query_.MoveTo(1);
+  query_.Append();
+  query_.Refresh();  // not Modified: dropped
+  EXPECT_EQ(query_.State(), DatasetState::kBrowse);
+  EXPECT_EQ(query_.RecNo(), 1);
+  query_.Append();
+  query_.FieldByName("NAME1").SetAsString("Never");
+  query_.Cancel();
+  EXPECT_EQ(query_.RecordCount(), 2);
+  EXPECT_EQ(query_.RecNo(), 1);
+  query_.Edit();
+  query_.FieldByName("NAME1").SetAsString("Changed");
+  query_.Cancel();
+  EXPECT_EQ(Name1(), "Baker");
+  EXPECT_EQ(Names(testing::ReadTestTable(folder_)), (std::vector<std::string>{"Adams", "Baker"}));
+}
+
+TEST_F(DatasetTest, DeleteRemovesTheCurrentRecordAndTheNextBecomesCurrent) {
+  Make({{"Adams"}, {"Baker"}, {"Carter"}});
+  OpenQuery();
+  OpenTable();
+  query_.MoveTo(1);
+  query_.Delete();
+  EXPECT_EQ(query_.RecordCount(), 2);
+  EXPECT_EQ(Name1(), "Carter");
+  EXPECT_EQ(table_.RecordCount(), 2);  // the table counts what the query deleted
+  query_.MoveTo(99);                   // clamped to the last row
+  query_.Delete();
+  EXPECT_EQ(Name1(), "Adams");
+  query_.Delete();
+  EXPECT_EQ(query_.RecNo(), -1);
+  EXPECT_EQ(ErrorOf([&] { query_.Delete(); }), "Cannot perform this operation on an empty dataset");
+  EXPECT_TRUE(testing::ReadTestTable(folder_).empty());
+}
+
+TEST_F(DatasetTest, DeleteOfABegunRecordCancelsIt) {
+  Make({{"Adams"}});
+  OpenQuery();
+  query_.Append();
+  query_.FieldByName("NAME1").SetAsString("New");
+  query_.Delete();
+  EXPECT_EQ(query_.State(), DatasetState::kBrowse);
+  EXPECT_EQ(Names(testing::ReadTestTable(folder_)), std::vector<std::string>{"Adams"});
+}
+
+TEST_F(DatasetTest, RefreshKeepsTheCurrentRecordOrItsPlace) {
+  Make({{"Adams"}, {"Avery"}, {"Baker"}, {"Allen"}});
+  OpenQuery(std::string(kLetterQueryPrefix) + LetterPattern('A'));
+  ASSERT_EQ(query_.RecordCount(), 3);
+  query_.MoveTo(1);
+  ASSERT_EQ(Name1(), "Avery");
+  query_.Refresh();
+  EXPECT_EQ(Name1(), "Avery");
+  // An edit that takes the record out of the letter: it stays until the result is re-read,
+  // then its place is taken by the next one.
+  query_.Edit();
+  query_.FieldByName("NAME1").SetAsString("Zander");
+  query_.Post();
+  EXPECT_EQ(query_.RecordCount(), 3);
+  EXPECT_EQ(Name1(), "Zander");
+  query_.Refresh();
+  EXPECT_EQ(query_.RecordCount(), 2);
+  EXPECT_EQ(query_.RecNo(), 1);
+  EXPECT_EQ(Name1(), "Allen");
+}
+
+TEST_F(DatasetTest, MoveToSettlesAPendingChangeFirst) {
+  Make({{"Adams"}, {"Baker"}});
+  OpenQuery();
+  query_.Edit();
+  query_.FieldByName("NAME2").SetAsString("Anne");
+  query_.MoveTo(1);
+  EXPECT_EQ(query_.State(), DatasetState::kBrowse);
+  EXPECT_EQ(Name1(), "Baker");
+  EXPECT_EQ(testing::ReadTestTable(folder_)[0].name2, "Anne");
+}
+
+TEST_F(DatasetTest, UpdateRewritesOnlyItsRecordInPlace) {
+  Make({{"Adams"}, {"Baker"}, {"Carter"}});
+  auto bytes = [&] {
+    std::ifstream in(folder_ + "VESK.DBF", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string before = bytes();
+  OpenQuery();
+  query_.MoveTo(1);
+  query_.Edit();
+  query_.FieldByName("TOWN").SetAsString("Leeds");
+  query_.Post();
+  const std::string after = bytes();
+  ASSERT_EQ(after.size(), before.size());
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (after[i] != before[i]) changed.push_back(i);
+  }
+  const std::size_t town = 385 + 641 + 1 + 50 + 50 + 100 + 50;
+  ASSERT_FALSE(changed.empty());
+  for (std::size_t i : changed) {
+    EXPECT_TRUE((i >= town && i < town + 5) || (i >= 1 && i <= 3)) << "byte " << i;
+  }
+}
+
+// What the bound controls hear, and that they hand over their text before a change settles.
+struct RecordingLink : DataLink {
+  std::vector<std::string> calls;
+  std::function<void(Dataset&)> on_update;
+  void DataSetChanged(Dataset&) override { calls.push_back("data"); }
+  void RecordChanged(Dataset&) override { calls.push_back("record"); }
+  void StateChanged(Dataset& d) override {
+    const char* names[] = {"inactive", "browse", "edit", "insert"};
+    calls.push_back(std::string("state:") + names[static_cast<int>(d.State())]);
+  }
+  void UpdateData(Dataset& d) override {
+    calls.push_back("update");
+    if (on_update) on_update(d);
+  }
+  std::vector<std::string> Take() { return std::exchange(calls, {}); }
+};
+
+TEST_F(DatasetTest, LinksAreToldWhatChangedAndHandOverTheirText) {
+  Make({{"Adams"}, {"Baker"}});
+  RecordingLink link;
+  query_.AddLink(&link);
+  OpenQuery();
+  EXPECT_EQ(link.Take(), (std::vector<std::string>{"state:browse", "data"}));
+  query_.MoveTo(1);
+  EXPECT_EQ(link.Take(), std::vector<std::string>{"record"});
+  query_.Edit();
+  EXPECT_EQ(link.Take(), (std::vector<std::string>{"state:edit", "record"}));
+  // The control's typed text reaches the field before the change is written.
+  link.on_update = [](Dataset& d) { d.FieldByName("TOWN").SetAsString("York"); };
+  query_.Refresh();
+  EXPECT_EQ(link.Take(), (std::vector<std::string>{"update", "state:browse", "record", "data"}));
+  EXPECT_EQ(testing::ReadTestTable(folder_)[1].town, "York");
+  link.on_update = nullptr;
+  query_.Append();
+  EXPECT_EQ(link.Take(), (std::vector<std::string>{"state:insert", "data"}));
+  query_.Cancel();
+  EXPECT_EQ(link.Take(), (std::vector<std::string>{"state:browse", "data"}));
+  query_.Delete();
+  EXPECT_EQ(link.Take(), std::vector<std::string>{"data"});
+  query_.Close();
+  EXPECT_EQ(link.Take(), (std::vector<std::string>{"state:inactive", "data"}));
+  query_.RemoveLink(&link);
+  OpenQuery();
+  EXPECT_TRUE(link.Take().empty());
+}
+
+TEST_F(DatasetTest, CloseDropsAnUnpostedChangeWithoutAskingTheLinks) {
+  Make({{"Adams"}});
+  RecordingLink link;
+  link.on_update = [](Dataset& d) { d.FieldByName("NAME1").SetAsString("Typed"); };
+  query_.AddLink(&link);
+  OpenQuery();
+  query_.Edit();
+  query_.FieldByName("NAME1").SetAsString("Changed");
+  query_.Close();
+  EXPECT_EQ(Names(testing::ReadTestTable(folder_)), std::vector<std::string>{"Adams"});
+  EXPECT_EQ(std::count(link.calls.begin(), link.calls.end(), "update"), 0);
+}
+
+}  // namespace
+}  // namespace quillory

@@ -1,0 +1,246 @@
+// The initial-letter query, its counts text, and the small SQL dialect behind it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "data/AppError.h"
+#include "data/CodePage.h"
+#include "data/Dataset.h"
+#include "data/LetterQuery.h"
+#include "data/LocalSql.h"
+#include "support/TestTable.h"
+
+namespace quillory {
+namespace {
+
+using testing::TestEntry;
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const AppError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// A table of 152 entries: 7 under A, 3 under B, the rest spread over other letters and digits.
+std::vector<TestEntry> Table152() {
+  std::vector<TestEntry> entries;
+  for (const char* n : {"Adams", "avery", "\xC1lvarez" /* Á */, "A", "Allen", "Arden", "Ash"}) {
+    entries.push_back({n});
+  }
+  for (const char* n : {"Baker", "Brown", "bell"}) entries.push_back({n});
+  entries.push_back({"3M Ltd"});
+  entries.push_back({" Anna"});  // a leading blank is kept, so under no letter
+  entries.push_back({""});
+  entries.push_back({"\xE9mile"});  // é: under E
+  while (entries.size() < 152) entries.push_back({"Mason"});
+  return entries;
+}
+
+class LetterQueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testing::MakeTempFolder();
+    query_.SetDatabaseName(folder_);
+    table_.SetDatabaseName(folder_);
+    table_.SetTableName("VESK.DBF");
+  }
+  void StartUp() {
+    query_.AddSql(std::string(kStartSql));
+    query_.Open();
+    table_.Open();
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (int row = 0; row < query_.RecordCount(); ++row) names.push_back(query_.RowValue(row, 0));
+    return names;
+  }
+
+  std::string folder_;
+  Query query_{"Query1"};
+  Table table_{"Table1"};
+};
+
+TEST(LetterPattern, IsQuoteLetterPercentQuote) {
+  EXPECT_EQ(LetterPattern('M'), "\"M%\"");
+  EXPECT_EQ(LetterPattern('a'), "\"A%\"");
+  EXPECT_EQ(kLetterQueryPrefix.size(), 36u);
+}
+
+TEST(CountsText, DecimalNumbersAroundAColon) {
+  EXPECT_EQ(CountsText(7, 152), "7 : 152 Entries");
+  EXPECT_EQ(CountsText(0, 0), "0 : 0 Entries");
+  EXPECT_EQ(CountsText(-1, 1000000), "-1 : 1000000 Entries");
+}
+
+TEST_F(LetterQueryTest, CountsAtStartUpAndAfterLetterSwitches) {
+  testing::WriteTestTable(folder_, Table152());
+  StartUp();
+  EXPECT_EQ(EntryCountsText(query_, table_), "152 : 152 Entries");
+  SelectInitial(query_, LetterPattern('A'));
+  EXPECT_EQ(query_.SqlText(), "select * from Vesk where Name1 like \"A%\"");
+  EXPECT_EQ(query_.State(), DatasetState::kBrowse);
+  EXPECT_EQ(query_.RecNo(), 0);
+  // Case and Windows-1252 accents are ignored; the single letter matches with an empty rest.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Adams", "avery", "\xC1lvarez", "A", "Allen",
+                                               "Arden", "Ash"}));
+  EXPECT_EQ(EntryCountsText(query_, table_), "7 : 152 Entries");
+  SelectInitial(query_, LetterPattern('B'));
+  EXPECT_EQ(EntryCountsText(query_, table_), "3 : 152 Entries");
+  SelectInitial(query_, LetterPattern('A'));
+  EXPECT_EQ(EntryCountsText(query_, table_), "7 : 152 Entries");
+  SelectInitial(query_, LetterPattern('Q'));
+  EXPECT_EQ(EntryCountsText(query_, table_), "0 : 152 Entries");
+  EXPECT_EQ(query_.RecNo(), -1);
+  SelectInitial(query_, LetterPattern('E'));
+  EXPECT_EQ(Names(), std::vector<std::string>{"\xE9mile"});
+  // Entries that begin with a digit, a blank or nothing are under no letter, yet counted.
+  int listed = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    SelectInitial(query_, LetterPattern(letter));
+    listed += query_.RecordCount();
+  }
+  EXPECT_EQ(listed, 149);
+}
+
+TEST_F(LetterQueryTest, EmptyTableCountsZeroForEveryLetter) {
+  testing::WriteTestTable(folder_, {});
+  StartUp();
+  EXPECT_EQ(EntryCountsText(query_, table_), "0 : 0 Entries");
+  SelectInitial(query_, LetterPattern('A'));
+  EXPECT_EQ(EntryCountsText(query_, table_), "0 : 0 Entries");
+}
+
+TEST_F(LetterQueryTest, CountsOfAClosedDatasetFail) {
+  testing::WriteTestTable(folder_, {{"Adams"}});
+  StartUp();
+  table_.Close();
+  EXPECT_EQ(ErrorOf([&] { EntryCountsText(query_, table_); }),
+            "Cannot perform this operation on a closed dataset");
+}
+
+TEST_F(LetterQueryTest, AFailedOpenLeavesTheQueryClosedWithTheNewText) {
+  EXPECT_NE(ErrorOf([&] { SelectInitial(query_, LetterPattern('C')); }), "");
+  EXPECT_FALSE(query_.Active());
+  EXPECT_EQ(query_.SqlText(), std::string(kLetterQueryPrefix) + "\"C%\"");
+}
+
+TEST_F(LetterQueryTest, OwnChangesShowInTheCountsAtOnce) {
+  testing::WriteTestTable(folder_, {{"Adams"}, {"Baker"}});
+  StartUp();
+  SelectInitial(query_, LetterPattern('A'));
+  query_.Append();
+  query_.FieldByName("NAME1").SetAsString("Archer");
+  query_.Post();
+  EXPECT_EQ(EntryCountsText(query_, table_), "2 : 3 Entries");
+  query_.Edit();
+  query_.FieldByName("NAME1").SetAsString("Bishop");
+  query_.Post();
+  query_.Refresh();
+  EXPECT_EQ(EntryCountsText(query_, table_), "1 : 3 Entries");
+  SelectInitial(query_, LetterPattern('B'));
+  EXPECT_EQ(EntryCountsText(query_, table_), "2 : 3 Entries");
+  query_.Delete();
+  table_.Refresh();
+  EXPECT_EQ(EntryCountsText(query_, table_), "1 : 2 Entries");
+}
+
+TEST_F(LetterQueryTest, TheDialectReadsEveryFormTheProgramMightSend) {
+  testing::WriteTestTable(folder_, {{"Adams", "x"}, {"Allen", "y"}, {"Baker", "x_1"}, {"O'Neil"}});
+  struct Case {
+    std::string sql;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"select * from vesk", {"Adams", "Allen", "Baker", "O'Neil"}},
+      {"SELECT * FROM VESK WHERE NAME1 LIKE 'a%'", {"Adams", "Allen"}},
+      {"Select  *\n from  Vesk.dbf\twhere name1 like \"%e%\" ;", {"Allen", "Baker", "O'Neil"}},
+      {"select * from vesk where Name1 like \"A_ams\"", {"Adams"}},
+      {"select * from vesk where NAME1 like \"a%S\"", {"Adams"}},
+      {"select * from vesk where name2 like 'x%'", {"Adams", "Baker"}},
+      {"select * from vesk where name2 like 'x\\_%'", {}},
+      {"select * from vesk where name1 like 'O''%'", {"O'Neil"}},
+      {"select * from vesk where name1 like \"%\"", {"Adams", "Allen", "Baker", "O'Neil"}},
+      {"select * from vesk where name1 like \"\"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    query_.ClearSql();
+    query_.AddSql(c.sql);
+    query_.Open();
+    EXPECT_EQ(Names(), c.names);
+    query_.Close();
+  }
+}
+
+TEST_F(LetterQueryTest, AnythingElseFailsQuotingTheStatement) {
+  testing::WriteTestTable(folder_, {{"Adams"}});
+  std::ofstream(folder_ + "OTHER.DBF") << "";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"delete from vesk", "expected SELECT"},
+      {"select name1 from vesk", "expected * after SELECT"},
+      {"select * from", "expected a table name after FROM"},
+      {"select * from ../vesk", "expected a table name after FROM"},
+      {"select * from /etc/passwd", "expected a table name after FROM"},
+      {"select * from sub/vesk", "expected a plain name, not '/'"},
+      {"select * from vesk where name1 = 'A'", "expected LIKE"},
+      {"select * from vesk where name1 like A%", "expected a quoted pattern after LIKE"},
+      {"select * from vesk where name1 like 'A%", "the pattern has no closing quote"},
+      {"select * from vesk where name1 like 'A%' or 1=1", "unexpected text after the pattern"},
+      {"select * from vesk order by name1", "expected WHERE"},
+  };
+  for (const auto& [sql, reason] : cases) {
+    query_.ClearSql();
+    query_.AddSql(sql);
+    EXPECT_EQ(ErrorOf([&] { query_.Open(); }), "Invalid SQL statement: " + reason + ": " + sql);
+    EXPECT_FALSE(query_.Active());
+  }
+  query_.ClearSql();
+  query_.AddSql("select * from vesk where email like 'A%'");
+  EXPECT_EQ(ErrorOf([&] { query_.Open(); }),
+            "Invalid SQL statement: no field email in table vesk: "
+            "select * from vesk where email like 'A%'");
+  query_.ClearSql();
+  query_.AddSql("select * from nosuch");
+  EXPECT_EQ(ErrorOf([&] { query_.Open(); }), "Table 'nosuch' does not exist in folder " + folder_);
+}
+
+TEST(Like, MatchesWholeValuesWithPercentAndUnderscore) {
+  auto fold = [](unsigned char c) { return FoldByte(c, true); };
+  struct Case {
+    const char* value;
+    const char* pattern;
+    bool match;
+  };
+  const Case cases[] = {
+      {"Adams", "A%", true},      {"A", "A%", true},           {"", "A%", false},
+      {" Adams", "A%", false},    {"adams", "A%", true},       {"\xE9mile", "E%", true},
+      {"\xC6sop", "A%", true},    {"\x8Akoda", "S%", true},    {"Zed", "A%", false},
+      {"abc", "a_c", true},       {"abbc", "a_c", false},      {"abc", "%c", true},
+      {"abcabd", "%ab_", true},   {"aXbXc", "a%b%c", true},    {"ab", "a%b%c", false},
+      {"100%", "100%", true},     {"", "", true},              {"", "%", true},
+      {"mississippi", "%iss%ppi", true}, {"x", "_%_", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LikeMatches(c.value, c.pattern, fold), c.match) << c.value << " like " << c.pattern;
+  }
+}
+
+TEST(CodePage, Windows1252AndUtf8BothWays) {
+  const std::string cp = "Ren\xE9\x65 \x80 \x92 \xA3";  // Renée € ’ £
+  const std::string utf8 = Cp1252ToUtf8(cp);
+  EXPECT_EQ(utf8, "Ren\xC3\xA9\x65 \xE2\x82\xAC \xE2\x80\x99 \xC2\xA3");
+  bool ok = false;
+  EXPECT_EQ(Utf8ToCp1252(utf8, &ok), cp);
+  EXPECT_TRUE(ok);
+  for (const char* refused : {"\xE2\x82\xB9" /* ₹ */, "\xD0\x96" /* Ж */, "\xC3" /* cut */,
+                              "\xC0\xAF" /* overlong */, "\xF0\x9F\x98\x80" /* emoji */}) {
+    Utf8ToCp1252(refused, &ok);
+    EXPECT_FALSE(ok) << refused;
+  }
+}
+
+}  // namespace
+}  // namespace quillory

@@ -1,0 +1,195 @@
+// Two copies of the program on one folder: each sees what the other wrote, and an entry that one
+// of them edits is locked for the other.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "data/AppError.h"
+#include "data/Dataset.h"
+#include "data/LetterQuery.h"
+#include "support/TestTable.h"
+
+namespace quillory {
+namespace {
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const AppError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// The two datasets one running copy of the program has.
+struct Copy {
+  Query query{"Query1"};
+  Table table{"Table1"};
+  explicit Copy(const std::string& folder, char letter = 'A') {
+    query.SetDatabaseName(folder);
+    table.SetDatabaseName(folder);
+    table.SetTableName("VESK.DBF");
+    query.AddSql(std::string(kStartSql));
+    query.Open();
+    table.Open();
+    SelectInitial(query, LetterPattern(letter));
+  }
+  void Add(const std::string& name1) {
+    query.Append();
+    query.FieldByName("NAME1").SetAsString(name1);
+    query.Post();
+  }
+};
+
+// Runs body in a child process (another copy of the program) and returns its exit status:
+// 0 when body returned, 2 when it met a locked record, 1 for any other error.
+int InChild(const std::function<void()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int status = 0;
+    try {
+      body();
+    } catch (const std::exception& e) {
+      status = std::string(e.what()) == "Record locked by another user" ? 2 : 1;
+      if (status == 1) fprintf(stderr, "child: %s\n", e.what());
+    }
+    _exit(status);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+TEST(Sharing, AnotherProcessSeesAppendsUpdatesAndDeletes) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Adams"}, {"Baker"}});
+  Copy mine(folder);
+  ASSERT_EQ(EntryCountsText(mine.query, mine.table), "1 : 2 Entries");
+
+  ASSERT_EQ(InChild([&] {
+              Copy other(folder);
+              other.Add("Archer");
+              other.Add("Zed");
+            }),
+            0);
+  // The table's count follows the file; the query sees the rows after a refresh.
+  EXPECT_EQ(mine.table.RecordCount(), 4);
+  EXPECT_EQ(mine.query.RecordCount(), 1);
+  mine.query.Refresh();
+  EXPECT_EQ(EntryCountsText(mine.query, mine.table), "2 : 4 Entries");
+
+  // An update in place keeps size and count: the file's time tells.
+  ASSERT_EQ(InChild([&] {
+              Copy other(folder);
+              other.query.Edit();
+              other.query.FieldByName("NAME1").SetAsString("Bishop");
+              other.query.Post();
+            }),
+            0);
+  mine.query.Refresh();
+  EXPECT_EQ(mine.query.RecordCount(), 1);
+  EXPECT_EQ(mine.query.FieldByName("NAME1").AsString(), "Archer");
+  SelectInitial(mine.query, LetterPattern('B'));
+  EXPECT_EQ(mine.query.RecordCount(), 2);
+
+  ASSERT_EQ(InChild([&] {
+              Copy other(folder, 'Z');
+              other.query.Delete();
+            }),
+            0);
+  mine.table.Refresh();
+  EXPECT_EQ(mine.table.RecordCount(), 3);
+  SelectInitial(mine.query, LetterPattern('Z'));
+  EXPECT_EQ(mine.query.RecordCount(), 0);
+}
+
+TEST(Sharing, AppendsOfBothCopiesAreAllKept) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {});
+  Copy mine(folder);
+  mine.Add("Mine 1");
+  ASSERT_EQ(InChild([&] {
+              Copy other(folder);
+              for (int i = 0; i < 20; ++i) other.Add("Other " + std::to_string(i));
+            }),
+            0);
+  // This copy has not refreshed: its append must still go after the other copy's records.
+  mine.Add("Mine 2");
+  const auto entries = testing::ReadTestTable(folder);
+  ASSERT_EQ(entries.size(), 22u);
+  EXPECT_EQ(entries.front().name1, "Mine 1");
+  EXPECT_EQ(entries.back().name1, "Mine 2");
+  EXPECT_EQ(mine.table.RecordCount(), 22);
+}
+
+TEST(Sharing, AppendsRacingFromTwoProcessesLoseNothing) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {});
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int status = 0;
+    try {
+      Copy other(folder);
+      for (int i = 0; i < 100; ++i) other.Add("Other");
+    } catch (...) {
+      status = 1;
+    }
+    _exit(status);
+  }
+  Copy mine(folder);
+  for (int i = 0; i < 100; ++i) mine.Add("Mine");
+  int status = -1;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(testing::ReadTestTable(folder).size(), 200u);
+  mine.table.Refresh();
+  EXPECT_EQ(mine.table.RecordCount(), 200);
+}
+
+TEST(Sharing, AnEditedRecordIsLockedForTheOtherCopy) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Adams"}, {"Allen"}});
+  Copy mine(folder);
+  mine.query.Edit();  // Adams, until posted or cancelled
+
+  // Closing Table1's descriptor in this process must not drop Query1's lock.
+  mine.table.Close();
+  mine.table.Open();
+
+  auto try_edit = [&](int row) {
+    return InChild([&] {
+      Copy other(folder);
+      other.query.MoveTo(row);
+      other.query.Edit();
+    });
+  };
+  auto try_delete = [&](int row) {
+    return InChild([&] {
+      Copy other(folder);
+      other.query.MoveTo(row);
+      other.query.Delete();
+    });
+  };
+  EXPECT_EQ(try_edit(0), 2);
+  EXPECT_EQ(try_delete(0), 2);
+  EXPECT_EQ(try_edit(1), 0);  // another record is free
+
+  // A second dataset of the same process is kept out too.
+  Copy second(folder);
+  EXPECT_EQ(ErrorOf([&] { second.query.Edit(); }), "Record locked by another user");
+
+  mine.query.FieldByName("NAME2").SetAsString("Anne");
+  mine.query.Post();
+  EXPECT_EQ(try_edit(0), 0);
+  EXPECT_EQ(testing::ReadTestTable(folder)[0].name2, "Anne");
+
+  mine.query.Edit();
+  mine.query.Cancel();
+  EXPECT_EQ(try_delete(0), 0);
+  EXPECT_EQ(testing::ReadTestTable(folder).size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillory
