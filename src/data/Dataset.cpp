@@ -42,7 +42,8 @@ void VisitLike(const unsigned char* records, std::uint32_t first, std::uint32_t 
   for (std::uint32_t i = 0; i < count; ++i, records += scan->record_length) {
     if (records[0] == kDbfDeleted) continue;
     std::string_view raw(reinterpret_cast<const char*>(records) + scan->offset, scan->width);
-    if (LikeMatches(TrimFieldValue(raw), scan->pattern, scan->fold)) scan->rows->push_back(first + i);
+    if (LikeMatches(TrimFieldValue(raw), scan->pattern, scan->fold))
+      scan->rows->push_back(first + i);
   }
 }
 
@@ -100,9 +101,15 @@ struct Dataset::Impl {
       if (std::find(links.begin(), links.end(), link) != links.end()) call(*link);
     }
   }
-  void DataSetChanged() { Notify([&](DataLink& l) { l.DataSetChanged(owner); }); }
-  void RecordChanged() { Notify([&](DataLink& l) { l.RecordChanged(owner); }); }
-  void StateChanged() { Notify([&](DataLink& l) { l.StateChanged(owner); }); }
+  void DataSetChanged() {
+    Notify([&](DataLink& l) { l.DataSetChanged(owner); });
+  }
+  void RecordChanged() {
+    Notify([&](DataLink& l) { l.RecordChanged(owner); });
+  }
+  void StateChanged() {
+    Notify([&](DataLink& l) { l.StateChanged(owner); });
+  }
 
   // --- the result ---
   unsigned char (*Fold() const)(unsigned char) {
@@ -135,16 +142,19 @@ struct Dataset::Impl {
           if (keys[n] != key) continue;
           if (!rest_is_any) {
             if (!table->ReadRecord(n, record) || record[0] == kDbfDeleted) continue;
-            std::string_view value = TrimFieldValue(
-                std::string_view(record).substr(field.offset, field.width));
+            std::string_view value =
+                TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
             if (!LikeMatches(value, pattern, Fold())) continue;
           }
           rows.push_back(n);
         }
       } else {
-        LikeScan scan{table->Layout().record_length, static_cast<std::size_t>(field.offset),
+        LikeScan scan{table->Layout().record_length,
+                      static_cast<std::size_t>(field.offset),
                       static_cast<std::size_t>(field.width),
-                      pattern, Fold(), &rows};
+                      pattern,
+                      Fold(),
+                      &rows};
         table->Scan(0, static_cast<std::uint32_t>(keys.size()), VisitLike, &scan);
       }
     }
@@ -255,10 +265,13 @@ struct Dataset::Impl {
     settling = false;
     if (owner.state_ == DatasetState::kEdit) {
       if (owner.modified_) {
+        const bool rows_current = rows_generation == index->generation;
         CatchUpIndex(*index, *table);
         table->UpdateRecord(locked, buffer);
         index->NoteUpdated(*table, locked, buffer);
-        if (whole_table) rows_generation = index->generation;  // the rows stay the same
+        // An update leaves the rows as they were (a letter result keeps the record until it is
+        // re-read), unless they were behind the file already.
+        if (rows_current) rows_generation = index->generation;
       }
       Unlock();
       owner.modified_ = false;
@@ -483,7 +496,8 @@ void Dataset::Cancel() {
   } else if (state_ == DatasetState::kInsert) {
     impl_->buffer.clear();
     modified_ = false;
-    impl_->current = std::min(impl_->current_before_insert, static_cast<int>(impl_->rows.size()) - 1);
+    impl_->current =
+        std::min(impl_->current_before_insert, static_cast<int>(impl_->rows.size()) - 1);
     impl_->SetState(DatasetState::kBrowse);
     impl_->DataSetChanged();
   }
@@ -499,6 +513,7 @@ void Dataset::Delete() {
   if (impl_->rows.empty() || impl_->current < 0) throw AppError(kEmptyMessage);
   const std::uint32_t n = impl_->rows[impl_->current];
   const bool held = impl_->locked == n;
+  const bool rows_current = impl_->rows_generation == impl_->index->generation;
   if (!held) impl_->table->LockRecord(n);
   try {
     CatchUpIndex(*impl_->index, *impl_->table);
@@ -514,7 +529,7 @@ void Dataset::Delete() {
     impl_->table->UnlockRecord(n);
   }
   impl_->rows.erase(impl_->rows.begin() + impl_->current);
-  impl_->rows_generation = impl_->index->generation;
+  if (rows_current) impl_->rows_generation = impl_->index->generation;
   impl_->current = std::min(impl_->current, static_cast<int>(impl_->rows.size()) - 1);
   impl_->buffer.clear();
   modified_ = false;
@@ -631,7 +646,8 @@ void Table::OpenResult() {
            impl_->info[i].width == layout.fields[i].width;
   }
   if (same) {
-    for (std::size_t i = 0; i < layout.fields.size(); ++i) impl_->info[i].file_index = static_cast<int>(i);
+    for (std::size_t i = 0; i < layout.fields.size(); ++i)
+      impl_->info[i].file_index = static_cast<int>(i);
     impl_->Evaluate();
     return;
   }
@@ -639,7 +655,8 @@ void Table::OpenResult() {
   impl_->fields.clear();
   for (std::size_t i = 0; i < layout.fields.size(); ++i) {
     const EntryField* entry = FindEntryField(layout.fields[i].name);
-    impl_->AddField(layout.fields[i].name, entry ? std::string(entry->display_label) : std::string(),
+    impl_->AddField(layout.fields[i].name,
+                    entry ? std::string(entry->display_label) : std::string(),
                     layout.fields[i].width);
     impl_->info.back().file_index = static_cast<int>(i);
   }

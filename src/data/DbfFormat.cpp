@@ -14,8 +14,21 @@ namespace {
 // their layout.
 bool KnownVersion(std::uint8_t v) {
   switch (v) {
-    case 0x03: case 0x04: case 0x05: case 0x07: case 0x30: case 0x31: case 0x32:
-    case 0x43: case 0x63: case 0x83: case 0x87: case 0x8B: case 0xCB: case 0xE5: case 0xF5:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x07:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x43:
+    case 0x63:
+    case 0x83:
+    case 0x87:
+    case 0x8B:
+    case 0xCB:
+    case 0xE5:
+    case 0xF5:
       return true;
     default:
       return false;
@@ -43,7 +56,9 @@ const unsigned char* Bytes(std::string_view s) {
 std::uint32_t ReadLe32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::uint16_t ReadLe16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t ReadLe16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 int DbfLayout::FindField(std::string_view name) const {
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -54,9 +69,11 @@ int DbfLayout::FindField(std::string_view name) const {
 
 std::size_t DbfHeaderBytesWanted(std::string_view prefix, std::uint64_t file_size) {
   std::uint64_t want = kDbfPrefixSize;
-  if (prefix.size() >= kDbfPrefixSize) want = std::max<std::uint64_t>(ReadLe16(Bytes(prefix) + 8), want);
+  if (prefix.size() >= kDbfPrefixSize)
+    want = std::max<std::uint64_t>(ReadLe16(Bytes(prefix) + 8), want);
   // One more byte beyond the header lets the parser tell a missing terminator from a short header.
-  return static_cast<std::size_t>(std::min<std::uint64_t>(want + kDbfDescriptorSize * 64, file_size));
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(want + kDbfDescriptorSize * 64, file_size));
 }
 
 DbfLayout ParseDbfHeader(std::string_view head, std::uint64_t file_size, const std::string& path) {
@@ -82,10 +99,12 @@ DbfLayout ParseDbfHeader(std::string_view head, std::uint64_t file_size, const s
     Damaged(path, "the header length " + std::to_string(header_length) + " is too small");
   }
   if (header_length > file_size) {
-    Damaged(path, "the file (" + std::to_string(file_size) + " bytes) is shorter than its header (" +
-                      std::to_string(header_length) + " bytes)");
+    Damaged(path, "the file (" + std::to_string(file_size) +
+                      " bytes) is shorter than its header (" + std::to_string(header_length) +
+                      " bytes)");
   }
-  const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), file_size));
+  const std::size_t available =
+      static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), file_size));
 
   // Descriptors run to the 0x0D terminator. Read them without trusting the header length first,
   // so that a header too short for its field list is told apart from one without terminator.

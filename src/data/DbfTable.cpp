@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -79,7 +80,8 @@ void OnBusError(int signal, siginfo_t*, void*) {
 bool GuardedScan(const unsigned char* base, std::uint32_t first, std::uint32_t last,
                  std::uint32_t record_length, DbfTable::ScanVisitor visit, void* context) {
   sigjmp_buf jump;
-  struct sigaction action {}, previous {};
+  struct sigaction action {
+  }, previous{};
   action.sa_sigaction = OnBusError;
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
@@ -129,7 +131,8 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path) {
     throw AppError("Cannot open table " + path + ": " + SystemError(errno));
   }
   struct stat st {};
-  if (fstat(table->fd_, &st) != 0) throw AppError("Cannot open table " + path + ": " + SystemError(errno));
+  if (fstat(table->fd_, &st) != 0)
+    throw AppError("Cannot open table " + path + ": " + SystemError(errno));
   if (!S_ISREG(st.st_mode)) throw AppError("Cannot open table " + path + ": not a file");
   table->device_ = st.st_dev;
   table->inode_ = st.st_ino;
@@ -150,7 +153,8 @@ DbfTable::~DbfTable() {
 
 void DbfTable::Stamp() {
   struct stat st {};
-  if (fstat(fd_, &st) != 0) throw AppError("Cannot read table " + path_ + ": " + SystemError(errno));
+  if (fstat(fd_, &st) != 0)
+    throw AppError("Cannot read table " + path_ + ": " + SystemError(errno));
   signature_.size = static_cast<std::uint64_t>(st.st_size);
   signature_.mtime_ns =
       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
@@ -189,7 +193,8 @@ FileSignature DbfTable::Probe() {
 
 bool DbfTable::ReadRecord(std::uint32_t n, std::string& out) const {
   out.resize(layout_.record_length);
-  const ssize_t got = pread(fd_, out.data(), out.size(), static_cast<off_t>(layout_.RecordOffset(n)));
+  const ssize_t got =
+      pread(fd_, out.data(), out.size(), static_cast<off_t>(layout_.RecordOffset(n)));
   return got == static_cast<ssize_t>(out.size());
 }
 
@@ -229,7 +234,8 @@ void DbfTable::WriteAt(const void* data, std::size_t size, std::uint64_t offset)
 }
 
 void DbfTable::Sync() {
-  if (fdatasync(fd_) != 0) throw AppError("Cannot write table " + path_ + ": " + SystemError(errno));
+  if (fdatasync(fd_) != 0)
+    throw AppError("Cannot write table " + path_ + ": " + SystemError(errno));
 }
 
 void DbfTable::UpdateRecord(std::uint32_t n, const std::string& record) {

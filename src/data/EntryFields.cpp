@@ -27,7 +27,8 @@ std::vector<int> MatchEntryFields(const DbfLayout& layout, const std::string& da
     }
     const DbfField& field = layout.fields[index];
     if (field.type != 'C' || field.width != entry->width) {
-      const std::string_view label = entry->display_label.empty() ? entry->name : entry->display_label;
+      const std::string_view label =
+          entry->display_label.empty() ? entry->name : entry->display_label;
       throw AppError(Format("Field '%s' is not of the expected type", {std::string(label)}));
     }
     slots[entry - kEntryFields.data()] = index;

@@ -104,8 +104,8 @@ std::uint8_t TableIndex::KeyOf(const unsigned char* record) const {
   return fold[record[name1_offset]];
 }
 
-void TableIndex::NoteAppended(const DbfTable& table, std::uint32_t first, const std::string* records,
-                              std::uint32_t count) {
+void TableIndex::NoteAppended(const DbfTable& table, std::uint32_t first,
+                              const std::string* records, std::uint32_t count) {
   if (keys.size() > first) {
     Rebuild(*this, table);  // the file lost records under us: start again
   } else if (keys.size() < first) {

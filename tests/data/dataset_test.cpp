@@ -1,12 +1,15 @@
 // The datasets Query1 and Table1: opening and its field checks, states, edits and their messages,
 // and what the bound controls are told.
+#include "data/Dataset.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "data/AppError.h"
-#include "data/Dataset.h"
 #include "data/LetterQuery.h"
 #include "support/DbfBytes.h"
 #include "support/TestTable.h"
@@ -87,8 +90,10 @@ TEST_F(DatasetTest, FieldChecksOnOpeningQuery1) {
        },
        "Query1: Field 'STREET' not found"},
       {"NOTES3 missing", drop("NOTES3"), "Query1: Field 'NOTES3' not found"},
-      {"NAME1 60 wide", widen("NAME1", 60), "Field 'Surname / Company' is not of the expected type"},
-      {"POSTCODE numeric", widen("POSTCODE", 10, 'N'), "Field 'POSTCODE' is not of the expected type"},
+      {"NAME1 60 wide", widen("NAME1", 60),
+       "Field 'Surname / Company' is not of the expected type"},
+      {"POSTCODE numeric", widen("POSTCODE", 10, 'N'),
+       "Field 'POSTCODE' is not of the expected type"},
       {"PHONE misfit and STREET missing: PHONE comes first in Query1's order",
        [&](DbfBytes& t) {
          drop("STREET")(t);
@@ -306,6 +311,31 @@ TEST_F(DatasetTest, UpdateRewritesOnlyItsRecordInPlace) {
   for (std::size_t i : changed) {
     EXPECT_TRUE((i >= town && i < town + 5) || (i >= 1 && i <= 3)) << "byte " << i;
   }
+}
+
+TEST_F(DatasetTest, AFileCutShortWhileOpenIsReportedAndNeitherReadPastNorWritten) {
+  Make({{"Adams"}, {"Baker"}, {"Carter"}});
+  OpenQuery();
+  OpenTable();
+  query_.MoveTo(2);
+  const std::string path = folder_ + "VESK.DBF";
+  ASSERT_EQ(truncate(path.c_str(), 385 + 641 + 100), 0);  // another program cut it
+  const std::string damaged =
+      "Table " + path + " is damaged: the header counts 3 records but the file holds only 1";
+  EXPECT_EQ(ErrorOf([&] { table_.RecordCount(); }), damaged);
+  EXPECT_EQ(ErrorOf([&] { query_.Refresh(); }), damaged);
+  EXPECT_EQ(query_.RowValue(2, 0), "");  // beyond the end: nothing, and no crash
+  EXPECT_EQ(query_.RowValue(0, 0), "Adams");
+  EXPECT_NE(ErrorOf([&] { query_.Edit(); }), "");
+  EXPECT_NE(ErrorOf([&] {
+              query_.Append();
+              query_.FieldByName("NAME1").SetAsString("X");
+              query_.Post();
+            }),
+            "");
+  struct stat st {};
+  stat(path.c_str(), &st);
+  EXPECT_EQ(st.st_size, 385 + 641 + 100);
 }
 
 // What the bound controls hear, and that they hand over their text before a change settles.

@@ -215,13 +215,26 @@ TEST(Like, MatchesWholeValuesWithPercentAndUnderscore) {
     bool match;
   };
   const Case cases[] = {
-      {"Adams", "A%", true},      {"A", "A%", true},           {"", "A%", false},
-      {" Adams", "A%", false},    {"adams", "A%", true},       {"\xE9mile", "E%", true},
-      {"\xC6sop", "A%", true},    {"\x8Akoda", "S%", true},    {"Zed", "A%", false},
-      {"abc", "a_c", true},       {"abbc", "a_c", false},      {"abc", "%c", true},
-      {"abcabd", "%ab_", true},   {"aXbXc", "a%b%c", true},    {"ab", "a%b%c", false},
-      {"100%", "100%", true},     {"", "", true},              {"", "%", true},
-      {"mississippi", "%iss%ppi", true}, {"x", "_%_", false},
+      {"Adams", "A%", true},
+      {"A", "A%", true},
+      {"", "A%", false},
+      {" Adams", "A%", false},
+      {"adams", "A%", true},
+      {"\xE9mile", "E%", true},
+      {"\xC6sop", "A%", true},
+      {"\x8Akoda", "S%", true},
+      {"Zed", "A%", false},
+      {"abc", "a_c", true},
+      {"abbc", "a_c", false},
+      {"abc", "%c", true},
+      {"abcabd", "%ab_", true},
+      {"aXbXc", "a%b%c", true},
+      {"ab", "a%b%c", false},
+      {"100%", "100%", true},
+      {"", "", true},
+      {"", "%", true},
+      {"mississippi", "%iss%ppi", true},
+      {"x", "_%_", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LikeMatches(c.value, c.pattern, fold), c.match) << c.value << " like " << c.pattern;

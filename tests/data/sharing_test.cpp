@@ -1,5 +1,6 @@
 // Two copies of the program on one folder: each sees what the other wrote, and an entry that one
 // of them edits is locked for the other.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,20 @@ TEST(Sharing, AnotherProcessSeesAppendsUpdatesAndDeletes) {
   EXPECT_EQ(mine.query.RecordCount(), 0);
 }
 
+TEST(Sharing, TwoDatasetPairsInOneProcessSeeEachOthersChanges) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Adams"}});
+  Copy first(folder);
+  Copy second(folder);
+  first.Add("Archer");
+  EXPECT_EQ(second.table.RecordCount(), 2);
+  second.query.Refresh();
+  EXPECT_EQ(second.query.RecordCount(), 2);
+  second.query.Delete();
+  first.query.Refresh();
+  EXPECT_EQ(EntryCountsText(first.query, first.table), "1 : 1 Entries");
+}
+
 TEST(Sharing, AppendsOfBothCopiesAreAllKept) {
   const std::string folder = testing::MakeTempFolder();
   testing::WriteTestTable(folder, {});
@@ -189,6 +204,38 @@ TEST(Sharing, AnEditedRecordIsLockedForTheOtherCopy) {
   mine.query.Cancel();
   EXPECT_EQ(try_delete(0), 0);
   EXPECT_EQ(testing::ReadTestTable(folder).size(), 1u);
+}
+
+// A program that locks the whole file with a plain POSIX lock (as some office suites do while
+// they hold a table) keeps our edits out too.
+TEST(Sharing, AWholeFileLockOfAnotherProgramKeepsEditsOut) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Adams"}});
+  int ready[2];
+  int done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open((folder + "VESK.DBF").c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool locked = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0;
+    char c = locked ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(done[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  Copy mine(folder);
+  EXPECT_EQ(ErrorOf([&] { mine.query.Edit(); }), "Record locked by another user");
+  (void)!write(done[1], &c, 1);
+  waitpid(pid, nullptr, 0);
+  mine.query.Edit();
+  EXPECT_EQ(mine.query.State(), DatasetState::kEdit);
 }
 
 }  // namespace

@@ -72,15 +72,17 @@ TEST(TableFormat, RefusesAFileThatIsNoTable) {
   DbfBytes t = DbfBytes::Entries();
   t.version = 0x7B;
   t.WriteTo(folder + "VESK.DBF");
-  EXPECT_EQ(OpenError(folder), "Table " + folder + "VESK.DBF is not a dBase table (version byte 0x7B)");
+  EXPECT_EQ(OpenError(folder),
+            "Table " + folder + "VESK.DBF is not a dBase table (version byte 0x7B)");
 }
 
 TEST(TableFormat, LowerCaseNamesExtraFieldsAndAnyFieldOrder) {
   const std::string folder = testing::MakeTempFolder();
   DbfBytes t;
-  t.columns = {{"extra", 'C', 5},    {"notes3", 'C', 100}, {"name2", 'C', 50}, {"Name1", 'C', 50},
-               {"street", 'C', 100}, {"area", 'C', 50},    {"town", 'C', 50},  {"postcode", 'C', 10},
-               {"phone", 'C', 15},   {"fax", 'C', 15},     {"notes1", 'C', 100}, {"notes2", 'C', 100}};
+  t.columns = {{"extra", 'C', 5},  {"notes3", 'C', 100},  {"name2", 'C', 50},
+               {"Name1", 'C', 50}, {"street", 'C', 100},  {"area", 'C', 50},
+               {"town", 'C', 50},  {"postcode", 'C', 10}, {"phone", 'C', 15},
+               {"fax", 'C', 15},   {"notes1", 'C', 100},  {"notes2", 'C', 100}};
   t.Add({"x", "n3", "John", "Smith", "1 Road", "Area", "Town", "AB1", "0123", "0456", "n1", "n2"});
   t.WriteTo(folder + "vesk.dbf");  // the file name in lower case too
   Opened opened(folder);

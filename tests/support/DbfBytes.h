@@ -21,13 +21,13 @@ struct DbfBytes {
   std::uint8_t language_driver = 0x03;
   std::vector<Column> columns;
   std::vector<std::pair<char, std::vector<std::string>>> records;  // flag, values
-  int extra_header_bytes = 0;    // zero bytes after the 0x0D (Visual FoxPro leaves 263)
-  bool terminator = true;        // the 0x0D after the descriptors
-  bool end_marker = true;        // the 0x1A after the records
-  long header_length = -1;       // stored header length; -1 for the true one
-  long record_length = -1;       // stored record length; -1 for the true one
-  long record_count = -1;        // stored count; -1 for the number of records
-  char pad = ' ';                // what fills a value after its text
+  int extra_header_bytes = 0;  // zero bytes after the 0x0D (Visual FoxPro leaves 263)
+  bool terminator = true;      // the 0x0D after the descriptors
+  bool end_marker = true;      // the 0x1A after the records
+  long header_length = -1;     // stored header length; -1 for the true one
+  long record_length = -1;     // stored record length; -1 for the true one
+  long record_count = -1;      // stored count; -1 for the number of records
+  char pad = ' ';              // what fills a value after its text
 
   // The eleven fields of the address record, in record order.
   static DbfBytes Entries() {

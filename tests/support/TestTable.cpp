@@ -30,8 +30,8 @@ void RemoveFolders() {
 }
 
 std::array<std::string*, 11> Slots(TestEntry& e) {
-  return {&e.name1, &e.name2, &e.street, &e.area, &e.town, &e.postcode,
-          &e.phone, &e.fax, &e.notes1, &e.notes2, &e.notes3};
+  return {&e.name1, &e.name2, &e.street, &e.area,   &e.town,  &e.postcode,
+          &e.phone, &e.fax,   &e.notes1, &e.notes2, &e.notes3};
 }
 
 }  // namespace
@@ -75,7 +75,8 @@ std::vector<TestEntry> ReadTestTable(const std::string& folder) {
     auto targets = Slots(entry);
     for (std::size_t k = 0; k < 11; ++k) {
       const DbfField& field = table->Layout().fields[slots[k]];
-      *targets[k] = std::string(TrimFieldValue(std::string_view(record).substr(field.offset, field.width)));
+      *targets[k] =
+          std::string(TrimFieldValue(std::string_view(record).substr(field.offset, field.width)));
     }
     out.push_back(std::move(entry));
   }
