@@ -1,0 +1,256 @@
+#include "toolkit/Printer.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <limits>
+
+#include "data/AppError.h"
+
+namespace quillory {
+
+namespace {
+constexpr const char* kNoDefaultPrinter = "There is no default printer currently selected";
+constexpr const char* kPrinterNotValid = "Printer selected is not valid";
+constexpr const char* kPrintingInProgress = "Printing in progress";
+constexpr const char* kNotPrinting = "Printer is not currently printing";
+}  // namespace
+
+// The canvas over the QPrinter. It keeps the destination itself rather than trusting the
+// QPrinter's: QPrinter quietly falls back to PDF output when given a printer name that does not
+// exist, and a job must then fail instead of writing a file nobody asked for.
+class PrinterDeviceCanvas : public PrintCanvas {
+ public:
+  enum class Kind { kSystemDefault, kSystemPrinter, kPdfFile };
+
+  PrinterDeviceCanvas() : printer_(QPrinter::HighResolution) {
+    // A QPrinter created while a system printer is the default starts on it; one created
+    // without any printer starts as PDF output without a file, which prints nowhere.
+    if (printer_.outputFormat() == QPrinter::NativeFormat && !printer_.printerName().isEmpty()) {
+      kind_ = Kind::kSystemDefault;
+    }
+  }
+
+  void SelectSystemPrinter(const QString& name) {
+    kind_ = name.isEmpty() ? Kind::kSystemDefault : Kind::kSystemPrinter;
+    name_ = name;
+  }
+  void SelectPdfFile(const QString& path) {
+    kind_ = Kind::kPdfFile;
+    path_ = path;
+  }
+  void SetResolution(int dpi) { resolution_ = dpi; }
+
+  QString Destination() const {
+    switch (kind_) {
+      case Kind::kSystemDefault:
+        return QStringLiteral("default printer");
+      case Kind::kSystemPrinter:
+        return QStringLiteral("printer ") + name_;
+      case Kind::kPdfFile:
+        return QStringLiteral("PDF file ") + path_;
+    }
+    return {};
+  }
+
+  QPointF PrintableOrigin() const {
+    // The device's dots are whole numbers, so the margin is the rounded one the job used.
+    const QPointF corner = printer_.pageRect(QPrinter::DevicePixel).topLeft();
+    return corner * 72.0 / printer_.resolution();
+  }
+
+  void RunSetupDialog(QWidget* parent) {
+    // Show the current choice where it is usable; the dialog picks the default otherwise.
+    try {
+      Configure();
+    } catch (const AppError&) {
+    }
+    QPrintDialog dialog(&printer_, parent);
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (printer_.outputFormat() == QPrinter::PdfFormat) {
+      SelectPdfFile(printer_.outputFileName());
+    } else {
+      SelectSystemPrinter(printer_.printerName());
+    }
+  }
+
+  void BeginJob(const QString& title) override {
+    Configure();
+    printer_.setDocName(title);
+    if (!painter_.begin(&printer_)) throw AppError(kPrinterNotValid);
+    ApplyFont();
+  }
+
+  void EndJob() override {
+    if (painter_.isActive()) painter_.end();
+  }
+
+  void AbortJob() override {
+    if (!painter_.isActive()) return;
+    printer_.abort();
+    painter_.end();
+  }
+
+  int DotsPerInch() const override {
+    if (!painter_.isActive() && resolution_ > 0) return resolution_;
+    return printer_.resolution();
+  }
+
+  void SetFont(const QFont& font, const QColor& color) override {
+    font_ = ForDevice(font);
+    color_ = color;
+    if (painter_.isActive()) ApplyFont();
+  }
+
+  int TextHeight(const QString&) override {
+    // The extent's height is the font's cell height, whatever the characters.
+    return painter_.isActive() ? painter_.fontMetrics().height()
+                               : QFontMetrics(font_, &printer_).height();
+  }
+
+  void TextOut(int x, int y, const QString& text) override {
+    if (!painter_.isActive() || text.isEmpty()) return;
+    painter_.drawText(QPoint(x, y + painter_.fontMetrics().ascent()), text);
+  }
+
+ private:
+  // A font sized in screen pixels would print that many device dots high; keep its size in
+  // points instead, so text prints at the size the preview shows (96 pixels per inch).
+  static QFont ForDevice(QFont font) {
+    if (font.pixelSize() > 0) font.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
+    return font;
+  }
+
+  void ApplyFont() {
+    painter_.setFont(font_);
+    painter_.setPen(color_);
+  }
+
+  // Points the QPrinter at the chosen destination, or raises the error a job would give.
+  void Configure() {
+    switch (kind_) {
+      case Kind::kSystemDefault: {
+        const QString name = QPrinterInfo::defaultPrinterName();
+        if (name.isEmpty()) throw AppError(kNoDefaultPrinter);
+        UseSystemPrinter(name);
+        break;
+      }
+      case Kind::kSystemPrinter:
+        UseSystemPrinter(name_);
+        break;
+      case Kind::kPdfFile:
+        if (path_.isEmpty()) throw AppError(kNoDefaultPrinter);
+        printer_.setOutputFormat(QPrinter::PdfFormat);
+        printer_.setOutputFileName(path_);
+        break;
+    }
+    if (resolution_ > 0) printer_.setResolution(resolution_);
+    printer_.setFullPage(false);  // origin at the printable area's corner
+  }
+
+  void UseSystemPrinter(const QString& name) {
+    if (QPrinterInfo::printerInfo(name).isNull()) throw AppError(kPrinterNotValid);
+    printer_.setOutputFileName(QString());
+    printer_.setOutputFormat(QPrinter::NativeFormat);
+    printer_.setPrinterName(name);
+    if (printer_.outputFormat() != QPrinter::NativeFormat || printer_.printerName() != name) {
+      throw AppError(kPrinterNotValid);
+    }
+  }
+
+  QPrinter printer_;
+  QPainter painter_;
+  Kind kind_ = Kind::kPdfFile;  // with an empty path: nothing selected
+  QString name_;
+  QString path_;
+  int resolution_ = 0;
+  QFont font_;
+  QColor color_ = Qt::black;
+};
+
+Printer& Printer::Instance() {
+  // Never destroyed: the QPrinter inside must not outlive the QApplication, and the program ends
+  // right after the application does.
+  static Printer* printer = new Printer;
+  return *printer;
+}
+
+Printer::Printer() : device_(std::make_unique<PrinterDeviceCanvas>()) {}
+
+Printer::~Printer() {
+  if (printing_) Canvas().AbortJob();
+}
+
+void Printer::RunSetupDialog(QWidget* parent) {
+  if (printing_) throw AppError(kPrintingInProgress);
+  device_->RunSetupDialog(parent);
+}
+
+void Printer::SelectSystemPrinter(const QString& name) {
+  if (printing_) throw AppError(kPrintingInProgress);
+  device_->SelectSystemPrinter(name);
+}
+
+void Printer::SelectPdfFile(const QString& path) {
+  if (printing_) throw AppError(kPrintingInProgress);
+  device_->SelectPdfFile(path);
+}
+
+void Printer::SetResolution(int dots_per_inch) {
+  if (printing_) throw AppError(kPrintingInProgress);
+  device_->SetResolution(dots_per_inch);
+}
+
+QPointF Printer::PrintableOrigin() const { return device_->PrintableOrigin(); }
+
+QString Printer::Destination() const { return device_->Destination(); }
+
+void Printer::SetCanvas(PrintCanvas* canvas) {
+  if (printing_) throw AppError(kPrintingInProgress);
+  override_ = canvas;
+}
+
+PrintCanvas& Printer::Canvas() const {
+  return override_ != nullptr ? *override_ : static_cast<PrintCanvas&>(*device_);
+}
+
+void Printer::BeginDoc() {
+  if (printing_) throw AppError(kPrintingInProgress);
+  Canvas().BeginJob(title_);
+  printing_ = true;
+}
+
+void Printer::EndDoc() {
+  if (!printing_) throw AppError(kNotPrinting);
+  printing_ = false;
+  Canvas().EndJob();
+}
+
+void Printer::Abort() {
+  if (!printing_) return;
+  printing_ = false;
+  Canvas().AbortJob();
+}
+
+void Printer::SetFont(const QFont& font, const QColor& color) { Canvas().SetFont(font, color); }
+
+int Printer::TextHeight(const QString& text) { return Canvas().TextHeight(text); }
+
+void Printer::TextOut(int x, int y, const QString& text) { Canvas().TextOut(x, y, text); }
+
+int Printer::DotsPerInch() const { return Canvas().DotsPerInch(); }
+
+std::int64_t Printer::LayoutToDevice(std::int64_t layout_units) const {
+  const std::int64_t scaled = layout_units * DotsPerInch();
+  const std::int64_t half = kLayoutUnitsPerInch / 2;
+  return scaled >= 0 ? (scaled + half) / kLayoutUnitsPerInch
+                     : -((-scaled + half) / kLayoutUnitsPerInch);
+}
+
+}  // namespace quillory

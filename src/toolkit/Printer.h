@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "toolkit/PrintCanvas.h"
+
+class QWidget;
+
+namespace quillory {
+
+class PrinterDeviceCanvas;
+
+// The one printer of the application: the destination chosen in Print Setup (a system printer
+// reached through CUPS, or a PDF file the user names), and the job drawn on it. One job at a time,
+// of one page.
+//
+// Errors raised (AppError, exact texts):
+//   "There is no default printer currently selected"  no printer chosen and none set as default
+//   "Printer selected is not valid"                    the chosen printer or file cannot be opened
+//   "Printing in progress"                             a job is begun while another is open
+//
+// Positions given to TextOut are device dots; LayoutToDevice converts layout units (1/300 inch on
+// paper) with the device's real resolution, so layouts come out the same size on every printer.
+class Printer {
+ public:
+  static Printer& Instance();
+
+  Printer();
+  ~Printer();
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+
+  // Print Setup: the standard dialog listing the system's printers and PDF output to a file. What
+  // the user confirms there becomes the printer of later jobs; its outcome is not reported.
+  void RunSetupDialog(QWidget* parent);
+
+  // The destination, as Print Setup chooses it. An empty name means the system's default printer,
+  // looked up when a job begins.
+  void SelectSystemPrinter(const QString& name);
+  void SelectPdfFile(const QString& path);
+  // Dots per inch of later jobs; 0 leaves the device its own high resolution.
+  void SetResolution(int dots_per_inch);
+  // Where the device's origin (the printable area's top-left corner) lies on the paper, in points
+  // from the paper's top-left corner, for the destination as last configured (by a job or a setup).
+  QPointF PrintableOrigin() const;
+  // A short description of the destination ("PDF file /tmp/x.pdf", "printer Office").
+  QString Destination() const;
+
+  // Draw through another canvas in place of the selected device (tests); nullptr goes back to the
+  // device. Not while printing.
+  void SetCanvas(PrintCanvas* canvas);
+
+  const QString& Title() const { return title_; }
+  void SetTitle(const QString& title) { title_ = title; }
+
+  bool Printing() const { return printing_; }
+  void BeginDoc();
+  void EndDoc();
+  void Abort();  // drops the open job, if any
+
+  void SetFont(const QFont& font, const QColor& color);
+  int TextHeight(const QString& text);
+  void TextOut(int x, int y, const QString& text);
+
+  int DotsPerInch() const;
+  // One layout unit is one dot of a 300 dpi printer, 1/300 inch on paper.
+  static constexpr int kLayoutUnitsPerInch = 300;
+  // A layout position in this device's dots, rounded to the nearest dot.
+  std::int64_t LayoutToDevice(std::int64_t layout_units) const;
+
+ private:
+  PrintCanvas& Canvas() const;
+
+  std::unique_ptr<PrinterDeviceCanvas> device_;
+  PrintCanvas* override_ = nullptr;
+  QString title_;
+  bool printing_ = false;
+};
+
+}  // namespace quillory

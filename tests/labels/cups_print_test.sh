@@ -1,0 +1,109 @@
+#!/bin/bash
+# Prints label jobs through a real CUPS queue, the way a user's printer is reached: starts a private
+# CUPS server (its own configuration, spool and socket under a temporary folder), adds a queue with
+# the cups-pdf backend, makes it the default printer, and lets tst_LabelOutput print to the default
+# printer and check the PDF the queue writes.
+#   $1 the build's bin folder   $2 the source root
+set -u
+BIN=${1:?bin folder}
+ROOT_ID=$(id -u)
+
+skip() { echo "SKIP: $*"; exit 0; }
+
+CUPSD=$(command -v cupsd || echo /usr/sbin/cupsd)
+[ -x "$CUPSD" ] || skip "cupsd is not installed (Debian package cups)"
+[ -x /usr/lib/cups/backend/cups-pdf ] || skip "the cups-pdf backend is not installed (printer-driver-cups-pdf)"
+PPD=/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd
+[ -f "$PPD" ] || skip "no cups-pdf PPD at $PPD"
+[ "$ROOT_ID" = 0 ] || skip "starting a CUPS server with the cups-pdf backend needs root"
+
+WORK=$(mktemp -d /tmp/quillory-cups.XXXXXX)
+chmod 755 "$WORK"
+QUEUE="QuilloryLabels$$"
+# cups-pdf reads its settings from a fixed folder; a file named after the queue affects this queue only.
+PDFCONF=/etc/cups/cups-pdf-$QUEUE.conf
+CUPSD_PID=
+cleanup() {
+  [ -n "$CUPSD_PID" ] && kill "$CUPSD_PID" 2>/dev/null && wait "$CUPSD_PID" 2>/dev/null
+  rm -f "$PDFCONF"
+  [ -n "${QUILLORY_KEEP_CUPS:-}" ] && echo "kept $WORK" || rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+mkdir -p "$WORK"/{etc/ppd,etc/ssl,spool/tmp,cache,state,log,run,out,cups-pdf-spool}
+chmod 1777 "$WORK/out" "$WORK/cups-pdf-spool"
+SOCKET=$WORK/run/cups.sock
+
+cat >"$WORK/etc/cups-files.conf" <<CONF
+ServerRoot $WORK/etc
+RequestRoot $WORK/spool
+TempDir $WORK/spool/tmp
+CacheDir $WORK/cache
+StateDir $WORK/state
+ErrorLog $WORK/log/error_log
+AccessLog $WORK/log/access_log
+PageLog $WORK/log/page_log
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+FileDevice No
+Printcap $WORK/etc/printcap
+User lp
+Group lp
+SystemGroup root
+CONF
+cat >"$WORK/etc/cupsd.conf" <<CONF
+Listen $SOCKET
+LogLevel info
+Browsing Off
+WebInterface No
+DefaultAuthType None
+DefaultEncryption Never
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+    Allow all
+  </Limit>
+</Policy>
+CONF
+cat >"$PDFCONF" <<CONF
+Out $WORK/out
+AnonDirName $WORK/out
+UserPrefix
+Spool $WORK/cups-pdf-spool
+Label 0
+TitlePref 1
+Log $WORK/log
+LogType 3
+CONF
+
+"$CUPSD" -f -c "$WORK/etc/cupsd.conf" -s "$WORK/etc/cups-files.conf" >"$WORK/log/cupsd.out" 2>&1 &
+CUPSD_PID=$!
+export CUPS_SERVER=$SOCKET
+for _ in $(seq 1 50); do
+  lpstat -r 2>/dev/null | grep -q "is running" && break
+  kill -0 "$CUPSD_PID" 2>/dev/null || break
+  sleep 0.2
+done
+if ! lpstat -r 2>/dev/null | grep -q "is running"; then
+  cat "$WORK/log/cupsd.out" "$WORK/log/error_log" 2>/dev/null | tail -20
+  skip "cupsd could not start here"
+fi
+
+lpadmin -p "$QUEUE" -E -v "cups-pdf:/$QUEUE" -P "$PPD" || { echo "FAIL: lpadmin could not add the queue"; exit 1; }
+lpadmin -d "$QUEUE" || { echo "FAIL: could not make $QUEUE the default"; exit 1; }
+cupsenable "$QUEUE"; cupsaccept "$QUEUE"
+echo "default printer: $(lpstat -d)"
+
+QUILLORY_CUPS_OUTPUT=$WORK/out QT_QPA_PLATFORM=offscreen \
+  "$BIN/labels_tst_LabelOutput" printQueueWritesTheJobWhereTheLayoutSays
+rc=$?
+ls -l "$WORK/out"
+if [ $rc -ne 0 ]; then
+  echo "--- CUPS error log ---"; tail -40 "$WORK/log/error_log"
+  echo "--- cups-pdf log ---"; tail -20 "$WORK"/log/cups-pdf*_log 2>/dev/null
+fi
+exit $rc

@@ -1,0 +1,275 @@
+// The label job as the printer sees it: every call in order, on a recording canvas, and the
+// printer's own rules (errors, one job at a time, layout units to dots).
+#include <QApplication>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "RecordingCanvas.h"
+#include "data/AppError.h"
+#include "labels/LabelPrint.h"
+#include "toolkit/Application.h"
+#include "toolkit/Printer.h"
+
+using quillory::AppError;
+using quillory::LabelMode;
+using quillory::LabelSettings;
+using quillory::Printer;
+using quillory::PrintLabelPage;
+using quillory::testing::RecordingCanvas;
+
+namespace {
+
+const QStringList kFiveLines = {" Ann Smith", "1 High Street", "", "Leeds", "LS1 1AA"};
+
+QString ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const AppError& e) {
+    return QString::fromStdString(e.what());
+  }
+  return QString();
+}
+
+struct Point {
+  int x, y;
+};
+
+std::vector<Point> FirstLines(const RecordingCanvas& canvas, const QString& first) {
+  std::vector<Point> out;
+  for (const auto& c : canvas.Texts())
+    if (c.text == first) out.push_back({c.x, c.y});
+  return out;
+}
+
+}  // namespace
+
+class LabelPrintTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { quillory::InitToolkit(); }
+
+  void singleLabelSetsTheFontBeforeTheJobAndStacksLines_data() {
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::newRow("column 1 row 1") << 300 << 1 << 1 << 0 << 0;
+    QTest::newRow("column 2 row 3") << 300 << 2 << 3 << 1202 << 880;
+    // The same place on paper at twice the resolution; the lines still stand 100 dots apart.
+    QTest::newRow("column 2 row 3 at 600 dpi") << 600 << 2 << 3 << 2404 << 1760;
+    QTest::newRow("beyond the sheet") << 300 << 5 << 12 << 4 * 1202 << 11 * 440;
+  }
+  void singleLabelSetsTheFontBeforeTheJobAndStacksLines() {
+    QFETCH(int, dpi);
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    RecordingCanvas canvas(dpi, 100);
+    Printer printer;
+    printer.SetCanvas(&canvas);
+    LabelSettings s;
+    s.column = column;
+    s.row = row;
+    const QFont font(QStringLiteral("MS Sans Serif"), 10, QFont::Bold);
+    PrintLabelPage(printer, LabelMode::kSingleLabel, s, kFiveLines, font, Qt::black);
+
+    QCOMPARE(canvas.Ops(), QStringLiteral("fbhththththte"));
+    QCOMPARE(canvas.calls[0].font, font);
+    QCOMPARE(canvas.calls[1].text, QStringLiteral("Label Printer"));
+    const auto texts = canvas.Texts();
+    QCOMPARE(int(texts.size()), 5);
+    for (int i = 0; i < 5; ++i) {
+      QCOMPARE(texts[i].text, kFiveLines[i]);
+      QCOMPARE(texts[i].x, x);
+      QCOMPARE(texts[i].y, y + i * 100);
+    }
+    QVERIFY(!printer.Printing());
+  }
+
+  void fullPageSetsTheFontForEveryLabelColumnByColumn() {
+    RecordingCanvas canvas(300, 100);
+    Printer printer;
+    printer.SetCanvas(&canvas);
+    PrintLabelPage(printer, LabelMode::kFullPage, LabelSettings{}, kFiveLines, QFont(), Qt::black);
+    QCOMPARE(canvas.Ops(), QStringLiteral("b") + QStringLiteral("fhththththt").repeated(14) +
+                               QStringLiteral("e"));
+    const std::vector<Point> corners = FirstLines(canvas, kFiveLines[0]);
+    const std::vector<Point> expected = {{0, 0},       {0, 440},    {0, 880},     {0, 1320},
+                                         {0, 1760},    {0, 2200},   {0, 2640},    {1202, 0},
+                                         {1202, 440},  {1202, 880}, {1202, 1320}, {1202, 1760},
+                                         {1202, 2200}, {1202, 2640}};
+    QCOMPARE(corners.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      QCOMPARE(corners[i].x, expected[i].x);
+      QCOMPARE(corners[i].y, expected[i].y);
+    }
+  }
+
+  void fullPageSmallSheets_data() {
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("across");
+    QTest::addColumn<int>("down");
+    QTest::addColumn<QString>("corners");
+    QTest::newRow("one across one down") << 100 << 300 << 1 << 1 << "0,0";
+    QTest::newRow("smallest pitches") << 10 << 10 << 2 << 2 << "0,0 0,80 40,0 40,80";
+  }
+  void fullPageSmallSheets() {
+    QFETCH(int, height);
+    QFETCH(int, width);
+    QFETCH(int, across);
+    QFETCH(int, down);
+    QFETCH(QString, corners);
+    RecordingCanvas canvas(300, 30);
+    Printer printer;
+    printer.SetCanvas(&canvas);
+    LabelSettings s;
+    s.height = height;
+    s.width = width;
+    s.across = across;
+    s.down = down;
+    s.vertical_spacing = 0;
+    s.horizontal_spacing = 0;
+    PrintLabelPage(printer, LabelMode::kFullPage, s, {"A", "B"}, QFont(), Qt::black);
+    QStringList got;
+    for (const Point& p : FirstLines(canvas, "A")) got << QStringLiteral("%1,%2").arg(p.x).arg(p.y);
+    QCOMPARE(got.join(' '), corners);
+  }
+
+  void emptyPreviewStillSendsAOnePageJob() {
+    RecordingCanvas canvas;
+    Printer printer;
+    printer.SetCanvas(&canvas);
+    PrintLabelPage(printer, LabelMode::kSingleLabel, LabelSettings{}, {}, QFont(), Qt::black);
+    QCOMPARE(canvas.Ops(), QStringLiteral("fbe"));
+    canvas.calls.clear();
+    PrintLabelPage(printer, LabelMode::kFullPage, LabelSettings{}, {}, QFont(), Qt::black);
+    QCOMPARE(canvas.Ops(), QStringLiteral("b") + QStringLiteral("f").repeated(14) + "e");
+  }
+
+  void outOfBoundSettingsAreBroughtIntoBounds() {
+    RecordingCanvas canvas;
+    Printer printer;
+    printer.SetCanvas(&canvas);
+    LabelSettings s;
+    s.height = 1500;  // typed and confirmed with Enter
+    s.across = 1;
+    s.down = 2;
+    PrintLabelPage(printer, LabelMode::kFullPage, s, {"A"}, QFont(), Qt::black);
+    const std::vector<Point> corners = FirstLines(canvas, "A");
+    QCOMPARE(int(corners.size()), 2);
+    QCOMPARE(corners[1].y, 4 * 1000 + 40);
+  }
+
+  void layoutUnitsAreThreeHundredthsOfAnInch_data() {
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("dots");
+    QTest::newRow("300 dpi is one to one") << 300 << 1202 << 1202;
+    QTest::newRow("600 dpi") << 600 << 1202 << 2404;
+    QTest::newRow("1200 dpi") << 1200 << 440 << 1760;
+    QTest::newRow("96 dpi rounds to nearest") << 96 << 440 << 141;  // 140.8
+    QTest::newRow("72 dpi rounds down") << 72 << 2 << 0;            // 0.48
+    QTest::newRow("72 dpi rounds up") << 72 << 3 << 1;              // 0.72
+  }
+  void layoutUnitsAreThreeHundredthsOfAnInch() {
+    QFETCH(int, dpi);
+    QFETCH(int, units);
+    QFETCH(int, dots);
+    RecordingCanvas canvas(dpi);
+    Printer printer;
+    printer.SetCanvas(&canvas);
+    QCOMPARE(printer.LayoutToDevice(units), qint64(dots));
+  }
+
+  void oneJobAtATime() {
+    RecordingCanvas canvas;
+    Printer printer;
+    printer.SetCanvas(&canvas);
+    printer.BeginDoc();
+    QCOMPARE(ErrorOf([&] { printer.BeginDoc(); }), QStringLiteral("Printing in progress"));
+    QCOMPARE(ErrorOf([&] {
+               PrintLabelPage(printer, LabelMode::kSingleLabel, LabelSettings{}, kFiveLines,
+                              QFont(), Qt::black);
+             }),
+             QStringLiteral("Printing in progress"));
+    QCOMPARE(ErrorOf([&] { printer.SelectPdfFile("/tmp/x.pdf"); }),
+             QStringLiteral("Printing in progress"));
+    QVERIFY(printer.Printing());
+    printer.EndDoc();  // the first job is unharmed
+    QVERIFY(!printer.Printing());
+    QCOMPARE(canvas.Ops(), QStringLiteral("bfe"));  // the refused job set its font, began nothing
+  }
+
+  void aFailureInsideTheJobDropsIt() {
+    struct FailingCanvas : RecordingCanvas {
+      void TextOut(int, int, const QString&) override { throw AppError("disk full"); }
+    } canvas;
+    Printer printer;
+    printer.SetCanvas(&canvas);
+    QCOMPARE(ErrorOf([&] {
+               PrintLabelPage(printer, LabelMode::kFullPage, LabelSettings{}, kFiveLines, QFont(),
+                              Qt::black);
+             }),
+             QStringLiteral("disk full"));
+    QVERIFY(!printer.Printing());
+    QCOMPARE(canvas.Ops().right(1), QStringLiteral("a"));
+    printer.BeginDoc();  // the printer is usable again
+    printer.EndDoc();
+  }
+
+  void unusableDestinationsRaiseThePrintingErrors() {
+    Printer printer;
+    printer.SelectSystemPrinter(QStringLiteral("quillory-no-such-queue"));
+    QCOMPARE(ErrorOf([&] { printer.BeginDoc(); }), QStringLiteral("Printer selected is not valid"));
+    QVERIFY(!printer.Printing());
+    printer.SelectPdfFile(QStringLiteral("/nonexistent-folder/labels.pdf"));
+    QCOMPARE(ErrorOf([&] { printer.BeginDoc(); }), QStringLiteral("Printer selected is not valid"));
+    printer.SelectPdfFile(QString());
+    QCOMPARE(ErrorOf([&] { printer.BeginDoc(); }),
+             QStringLiteral("There is no default printer currently selected"));
+    QVERIFY(!printer.Printing());
+    if (!QPrinterInfo::defaultPrinterName().isEmpty()) {
+      QSKIP("this machine has a default printer; the no-default case cannot be shown");
+    }
+    printer.SelectSystemPrinter(QString());
+    QCOMPARE(ErrorOf([&] { printer.BeginDoc(); }),
+             QStringLiteral("There is no default printer currently selected"));
+    QCOMPARE(ErrorOf([&] { printer.EndDoc(); }),
+             QStringLiteral("Printer is not currently printing"));
+  }
+
+  void printSetupChoosesAPdfFileTheUserNames() {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) QSKIP("the machine lists system printers");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("setup.pdf"));
+    Printer printer;
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      seen = dialog->windowTitle() == QLatin1String("Print Setup");
+      if (auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"))) {
+        file->setText(path);
+      }
+      dialog->accept();
+    });
+    printer.RunSetupDialog(nullptr);
+    QVERIFY(seen);
+    QCOMPARE(printer.Destination(), QStringLiteral("PDF file ") + path);
+    printer.SetTitle(QStringLiteral("Label Printer"));
+    printer.BeginDoc();
+    printer.TextOut(0, 0, QStringLiteral("x"));
+    printer.EndDoc();
+    QVERIFY(QFileInfo(path).size() > 0);
+  }
+};
+
+QTEST_MAIN(LabelPrintTest)
+#include "tst_LabelPrint.moc"
