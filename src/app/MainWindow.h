@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStatusBar>
 #include <memory>
 #include <string>
@@ -58,6 +59,7 @@ class MainWindow : public FramedWindow {
   QAction* ViewEntry1 = nullptr;
   QAction* HelpContents1 = nullptr;
   QAction* About1 = nullptr;
+  QFileDialog* OpenDialog1 = nullptr;
   TGradientCaption* GradientCaption1 = nullptr;
 
   // Start-up and close (src/app).
@@ -72,6 +74,8 @@ class MainWindow : public FramedWindow {
 
   // Tab strip (src/app).
   void TabSet1Click();
+  void TabSet1DrawTab(TabSet* Sender, QPainter& TabCanvas, const QRect& R, int Index,
+                      bool Selected);
 
   // File and Help menus (src/app).
   void Open1Click();
@@ -94,6 +98,12 @@ class MainWindow : public FramedWindow {
   void WndProc(WindowMessage& message) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void SelectTabForLetter(char letter);
+  bool centred_ = false;
 };
 
 }  // namespace quillory

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QMenu>
 #include <cstdint>
 
 namespace quillory {
@@ -40,10 +41,31 @@ class FramedWindow : public QMainWindow {
   QSize MinTrackSize() const;
   void SetMinTrackSize(QSize size);  // used by the default handling of WM_GETMINMAXINFO
 
+  // The title bar, in window coordinates (below the top frame, between the side frames).
+  QRect TitleBarRect() const;
+  // Maximises or restores the window, as a double-click on the title bar does. Where no window
+  // manager maximises windows, the frame gives the window the screen's work area itself.
+  void ToggleMaximized();
+  // True while the window is maximised, by the window system or by the frame itself.
+  bool WindowMaximized() const;
+  // The system menu (Restore, Move, Size, Minimize, Maximize, Close), as the icon opens it.
+  QMenu* SystemMenu() const;
+
  protected:
   // Every message to the window passes here; the default calls DefaultHandler.
   virtual void WndProc(WindowMessage& message);
   void DefaultHandler(WindowMessage& message);
+
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   struct Impl;

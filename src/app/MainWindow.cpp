@@ -1,0 +1,352 @@
+// The main window's creation, layout, menu, keys, size rules and the small commands of the File
+// and Help menus. Start-up, close and Open (the settings) are in StartUp.cpp; the tab strip's
+// handlers in Tabs.cpp.
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "caption/GradientCaption.h"
+#include "data/LetterQuery.h"
+#include "toolkit/Application.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/DataSource.h"
+#include "toolkit/Guarded.h"
+#include "toolkit/HelpViewer.h"
+#include "toolkit/MessageBoxes.h"
+#include "toolkit/Printer.h"
+#include "toolkit/TabSet.h"
+
+// Resources compiled into a static library are registered by hand.
+static void InitAppResources() { Q_INIT_RESOURCE(quillory); }
+
+namespace quillory {
+
+namespace {
+
+constexpr const char* kVersion = "1.0";
+
+// Connects a menu action to a handler of the window through guarded().
+template <typename F>
+void OnTriggered(QAction* action, MainWindow* window, F handler) {
+  QObject::connect(action, &QAction::triggered, window, guarded(handler));
+}
+
+QLabel* MakeStatusPanel(int width, Qt::Alignment alignment) {
+  auto* panel = new QLabel;
+  panel->setFixedWidth(width);
+  panel->setAlignment(alignment | Qt::AlignVCenter);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel->setLineWidth(1);
+  panel->setContentsMargins(2, 0, 2, 0);
+  return panel;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : FramedWindow(parent) {
+  InitAppResources();
+  // The program's icon: the title bar's small icon and the task bar's.
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/icons/quillory-16.png"), QSize(16, 16));
+  icon.addFile(QStringLiteral(":/icons/quillory-32.png"), QSize(32, 32));
+  QApplication::setWindowIcon(icon);
+  setWindowIcon(icon);
+  setWindowTitle(QStringLiteral("Mervane"));
+  QPalette window_palette = palette();
+  window_palette.setColor(QPalette::WindowText, Qt::black);
+  setPalette(window_palette);
+
+  // The data objects as designed: the query holds its start text (every entry) until start-up
+  // selects the letter A.
+  Query1.ClearSql();
+  Query1.AddSql(std::string(kStartSql));
+  DataSource2 = std::make_unique<DataSource>(Query1);
+
+  // The menu.
+  MainMenu1 = new QMenuBar(this);
+  setMenuBar(MainMenu1);
+  File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+  Open1 = File1->addAction(QStringLiteral("Open ..."));
+  PrintSetup1 = File1->addAction(QStringLiteral("Print Setup ..."));
+  Print1 = File1->addAction(QStringLiteral("Print"));
+  Print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  File1->addSeparator();
+  Exit1 = File1->addAction(QStringLiteral("E&xit"));
+  Edit1 = MainMenu1->addMenu(QStringLiteral("&Edit"));
+  AddEntry1 = Edit1->addAction(QStringLiteral("Add Entry"));
+  AddEntry1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+  AmendEntry1 = Edit1->addAction(QStringLiteral("Amend Entry"));
+  AmendEntry1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  DeleteEntry1 = Edit1->addAction(QStringLiteral("Delete Entry"));
+  DeleteEntry1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  ViewEntry1 = Edit1->addAction(QStringLiteral("View Entry"));
+  ViewEntry1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+  Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+  HelpContents1 = Help1->addAction(QStringLiteral("Help &Contents"));
+  Help1->addSeparator();
+  About1 = Help1->addAction(QStringLiteral("&About"));
+  for (QMenu* menu : {File1, Edit1, Help1}) {
+    // Shortcuts belong to the window, so they work while the menus are closed.
+    for (QAction* action : menu->actions()) action->setShortcutContext(Qt::WindowShortcut);
+  }
+  SetHelpContext(File1->menuAction(), 4);
+  SetHelpContext(PrintSetup1, 4);
+  SetHelpContext(Print1, 8);
+  SetHelpContext(Exit1, 4);
+  SetHelpContext(Edit1->menuAction(), 7);
+  SetHelpContext(AddEntry1, 7);
+  SetHelpContext(AmendEntry1, 7);
+  SetHelpContext(DeleteEntry1, 7);
+  SetHelpContext(ViewEntry1, 3);
+  SetHelpContext(Help1->menuAction(), 4);
+  SetHelpContext(HelpContents1, 4);
+  SetHelpContext(About1, 4);
+
+  // The client area: banner, tab strip, grid.
+  auto* client = new QWidget(this);
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  Panel1 = new QLabel(QStringLiteral("Browse Entries under 'A'"), client);
+  Panel1->setFixedHeight(25);
+  Panel1->setAlignment(Qt::AlignCenter);
+  Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);  // lowered outside, raised inside
+  Panel1->setLineWidth(1);
+  QPalette banner_palette = Panel1->palette();
+  banner_palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  Panel1->setPalette(banner_palette);
+  column->addWidget(Panel1);
+
+  TabSet1 = new TabSet(client);
+  TabSet1->setFixedHeight(24);
+  QStringList captions;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) captions << QStringLiteral("&") + QChar(letter);
+  TabSet1->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  TabSet1->SetTabs(captions);
+  TabSet1->SetTabIndex(0);
+  TabSet1->SetBackgroundColor(QColor(0, 255, 255));
+  TabSet1->SetSelectedColor(palette().color(QPalette::Button));
+  TabSet1->SetUnselectedColor(QColor(128, 128, 128));
+  TabSet1->SetTabHeight(20);
+  TabSet1->SetStartMargin(5);
+  TabSet1->SetEndMargin(5);
+  TabSet1->SetDrawTabHandler(
+      [this](TabSet* sender, QPainter& canvas, const QRect& rect, int index, bool selected) {
+        TabSet1DrawTab(sender, canvas, rect, index, selected);
+      });
+  SetHelpContext(TabSet1, 5);
+  column->addWidget(TabSet1);
+
+  DBGrid1 = new DBGrid(client);
+  DBGrid1->SetDataSource(DataSource2.get());
+  DBGrid1->SetColumns({"NAME1", "NAME2", "TOWN", "PHONE"});
+  QPalette grid_palette = DBGrid1->palette();
+  grid_palette.setColor(QPalette::WindowText, Qt::black);
+  grid_palette.setColor(QPalette::ButtonText, Qt::black);
+  DBGrid1->horizontalHeader()->setPalette(grid_palette);
+  SetHelpContext(DBGrid1, 6);
+  column->addWidget(DBGrid1, 1);
+  setCentralWidget(client);
+
+  // The status bar with its three panels.
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setSizeGripEnabled(false);
+  StatusBar1->setFixedHeight(19);
+  StatusBar1->setContentsMargins(0, 0, 0, 0);
+  StatusPanels[0] = MakeStatusPanel(210, Qt::AlignHCenter);
+  StatusPanels[0]->setText(QStringLiteral("Quillory - your addresses, A to Z"));
+  StatusPanels[1] = MakeStatusPanel(100, Qt::AlignLeft);
+  StatusPanels[2] = MakeStatusPanel(50, Qt::AlignLeft);
+  for (QLabel* panel : StatusPanels) StatusBar1->addWidget(panel);
+  setStatusBar(StatusBar1);
+
+  OpenDialog1 = new QFileDialog(this, QStringLiteral("Open Database"), QString(),
+                                QStringLiteral("DataBase Files (*.dbf)"));
+  OpenDialog1->setDefaultSuffix(QStringLiteral("dbf"));
+  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+  // Any name is accepted, also of a file that does not exist: only its folder counts.
+  OpenDialog1->setFileMode(QFileDialog::AnyFile);
+  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  OpenDialog1->resize(640, 400);
+  // Size, type and date in full, the name taking the rest.
+  if (auto* details = OpenDialog1->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    for (int column = 1; column < 4; ++column)
+      details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    details->header()->setStretchLastSection(false);
+  }
+  if (auto* splitter = OpenDialog1->findChild<QSplitter*>(QStringLiteral("splitter")))
+    splitter->setSizes({130, 510});
+
+  // Connections, all through guarded().
+  OnTriggered(Open1, this, [this] { Open1Click(); });
+  OnTriggered(PrintSetup1, this, [this] { PrintSetup1Click(); });
+  OnTriggered(Print1, this, [this] { Print1Click(); });
+  OnTriggered(Exit1, this, [this] { Exit1Click(); });
+  OnTriggered(AddEntry1, this, [this] { AddEntry1Click(); });
+  OnTriggered(AmendEntry1, this, [this] { AmendEntry1Click(); });
+  OnTriggered(DeleteEntry1, this, [this] { DeleteEntry1Click(); });
+  OnTriggered(ViewEntry1, this, [this] { ViewEntry1Click(); });
+  OnTriggered(HelpContents1, this, [this] { HelpContents1Click(); });
+  OnTriggered(About1, this, [this] { About1Click(); });
+  connect(TabSet1, &TabSet::tabChanged, this, guarded([this] { TabSet1Click(); }));
+  connect(DBGrid1, &DBGrid::dblClick, this, guarded([this] { DBGrid1DblClick(); }));
+  // F10 opens the File menu (the Alt key alone, handled by the menu bar, highlights it).
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(f10, &QShortcut::activated, this,
+          guarded([this] { MainMenu1->setActiveAction(File1->menuAction()); }));
+  // Alt with a letter chooses a tab anywhere in the window, before the menu bar sees it.
+  qApp->installEventFilter(this);
+  InstallHelpKey(this);
+
+  GradientCaption1 = new TGradientCaption(this);
+  GradientCaption1->SetGradientColor(clBlue);
+  GradientCaption1->SetProductCaption(QStringLiteral("Quillory"));
+  GradientCaption1->SetProductCaptionColor(clYellow);
+  GradientCaption1->SetCaptionColor(clYellow);
+  GradientCaption1->SetProductCaptionFontStyle(fsBold | fsItalic);
+  GradientCaption1->SetCaptionFontStyle(fsBold | fsItalic);
+
+  TabSet1->setFocus();
+  RunGuarded([this] { FormCreate(); });
+}
+
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+  // The widgets are bound to DataSource2 and the datasets, members that die before QWidget
+  // deletes its children; take the widgets (and the windows opened over this one) down first.
+  DBGrid1 = nullptr;  // no size rule runs on a grid being deleted
+  std::vector<QPointer<QWidget>> widgets;
+  for (QObject* child : children()) {
+    if (child->isWidgetType()) widgets.emplace_back(static_cast<QWidget*>(child));
+  }
+  for (const QPointer<QWidget>& widget : widgets) delete widget.data();
+  DataSource2.reset();
+}
+
+void MainWindow::FormResize() {
+  if (WindowMaximized() && screen() != nullptr) {
+    // Both limits in one request: a window system may apply a resize only later, so a second
+    // request built from width() would undo the first.
+    QSize screen_size = screen()->size();
+    QSize held = size();
+    if (screen_size.width() > 640) held.setWidth(640);
+    if (screen_size.height() > 480) held.setHeight(480);
+    if (held != size()) resize(held);
+  }
+  // The outer width (frame included) sets the columns, whatever the user dragged them to.
+  int w = width();
+  DBGrid1->SetColumnWidth(0, w / 4);
+  DBGrid1->SetColumnWidth(1, w / 4);
+  DBGrid1->SetColumnWidth(2, w / 5 + 5);
+  DBGrid1->SetColumnWidth(3, w / 5);
+}
+
+void MainWindow::WndProc(WindowMessage& message) {
+  if (message.msg == WM_GETMINMAXINFO) {
+    SetMinTrackSize(QSize(440, 296));
+    DefaultHandler(message);
+    return;
+  }
+  WindowMessage copy = message;
+  DefaultHandler(message);
+  if (GradientCaption1 != nullptr &&
+      (copy.msg == WM_ACTIVATE || copy.msg == WM_NCPAINT || copy.msg == WM_NCACTIVATE)) {
+    GradientCaption1->FrameMessage(copy);
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  FramedWindow::resizeEvent(event);
+  if (DBGrid1 != nullptr) RunGuarded([this] { FormResize(); });
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  if (!centred_) {
+    // The window opens centred on the screen with its stored size; the stored position is
+    // written back at close all the same.
+    centred_ = true;
+    if (QScreen* s = screen()) {
+      QRect area = s->geometry();
+      move(area.left() + std::max(0, (area.width() - width()) / 2),
+           area.top() + std::max(0, (area.height() - height()) / 2));
+    }
+  }
+  FramedWindow::showEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // Settings that cannot be written are reported, and the window closes all the same: the
+  // entries are already safe in the table file, and a window that cannot be closed helps no one.
+  RunGuarded([this] { FormClose(); });
+  event->accept();
+  // Closing the main window ends the program: the label windows open beside it go too.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window != this && window->isVisible()) window->close();
+  }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  QEvent::Type type = event->type();
+  if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType())
+    return FramedWindow::eventFilter(watched, event);
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget->window() != this) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() < Qt::Key_A || key->key() > Qt::Key_Z) return false;
+  Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  char letter = char('A' + (key->key() - Qt::Key_A));
+  if (mods == Qt::AltModifier || mods == (Qt::AltModifier | Qt::ShiftModifier)) {
+    // The tabs' access keys come before the menu bar's: accepting the override keeps the
+    // shortcut map (and so the menu bar) from seeing the key, which then arrives as a press.
+    if (type == QEvent::ShortcutOverride) {
+      event->accept();
+    } else {
+      SelectTabForLetter(letter);
+    }
+    return true;
+  }
+  // Plain letters typed on the grid choose a tab too (the strip handles its own); this also
+  // keeps the grid's keyboard search from moving the current row.
+  if (type == QEvent::KeyPress && widget == DBGrid1 &&
+      (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+    SelectTabForLetter(letter);
+    return true;
+  }
+  return false;
+}
+
+void MainWindow::SelectTabForLetter(char letter) {
+  int tab = TabSet1->TabForAccessKey(QLatin1Char(letter));
+  if (tab >= 0) TabSet1->SetTabIndex(tab);
+}
+
+void MainWindow::PrintSetup1Click() { Printer::Instance().RunSetupDialog(this); }
+
+void MainWindow::Exit1Click() { close(); }
+
+void MainWindow::HelpContents1Click() {
+  Application::Instance().SetHelpFile(QStringLiteral("Pellanor.hlp"));
+  ShowHelpTopic(1);
+}
+
+void MainWindow::About1Click() {
+  ShowAppMessage(QStringLiteral("Quillory %1\n\n"
+                                "Your address book, one initial letter at a time: browse, add, "
+                                "amend and delete entries, and print address labels for any "
+                                "label sheet.")
+                     .arg(QLatin1String(kVersion)),
+                 MsgIcon::kInformation);
+}
+
+}  // namespace quillory

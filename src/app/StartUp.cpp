@@ -1,0 +1,94 @@
+// The main window's start-up and close, with the settings that bring the window and its folder
+// back on the next run, and the Open command that moves both datasets to another folder.
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/MainWindow.h"
+#include "data/LetterQuery.h"
+#include "toolkit/Application.h"
+#include "toolkit/Registry.h"
+
+namespace quillory {
+
+namespace {
+
+const QString kSettingsKey = QStringLiteral("\\Software\\Mervane\\");
+const QString kSection = QStringLiteral("Quillory");
+constexpr const char* kTableName = "VESK.DBF";
+
+// Folder names travel between the settings (text) and the datasets (file-system bytes).
+std::string ToFolder(const QString& folder) { return QFile::encodeName(folder).toStdString(); }
+QString FromFolder(const std::string& folder) {
+  return QFile::decodeName(QByteArray::fromStdString(folder));
+}
+
+// The folder part of a path, up to and including its last separator.
+QString FolderOf(const QString& path) {
+  int slash = path.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+}  // namespace
+
+void MainWindow::FormCreate() {
+  Registry settings;
+  settings.OpenKey(kSettingsKey, true);
+  move(settings.ReadInteger(kSection, QStringLiteral("LeftPos"), 100), y());
+  move(x(), settings.ReadInteger(kSection, QStringLiteral("TopPos"), 100));
+  resize(settings.ReadInteger(kSection, QStringLiteral("WndWidth"), 600), height());
+  resize(width(), settings.ReadInteger(kSection, QStringLiteral("WndHeight"), 258));
+  // Both are closed still; a folder can be given only to a closed dataset.
+  Table1.Close();
+  Query1.Close();
+  QString folder =
+      settings.ReadString(kSection, QStringLiteral("Database"), Application::ProgramFolder());
+  Query1.SetDatabaseName(ToFolder(folder));
+  Table1.SetDatabaseName(Query1.DatabaseName());
+  Table1.SetTableName(kTableName);
+  // Query1 still holds its start text: every entry.
+  Query1.Open();
+  Table1.Open();
+  settings.CloseKey();
+  // Both numbers are the number of all entries at this moment.
+  ShowEntryCounts();
+  Application::Instance().SetHelpFile(Application::ProgramFolder() +
+                                      QStringLiteral("pellanor.hlp"));
+  // The grid shows the entries under A; the counts and the banner's design text stay.
+  SelectInitial(LetterPattern('A'));
+}
+
+void MainWindow::FormClose() {
+  Registry settings;
+  settings.OpenKey(kSettingsKey, true);
+  settings.WriteInteger(kSection, QStringLiteral("LeftPos"), x());
+  settings.WriteInteger(kSection, QStringLiteral("TopPos"), y());
+  settings.WriteInteger(kSection, QStringLiteral("WndWidth"), width());
+  settings.WriteInteger(kSection, QStringLiteral("WndHeight"), height());
+  settings.WriteString(kSection, QStringLiteral("Database"), FromFolder(Query1.DatabaseName()));
+  settings.CloseKey();
+}
+
+void MainWindow::Open1Click() {
+  Registry settings;
+  settings.OpenKey(kSettingsKey, true);
+  OpenDialog1->setDirectory(
+      settings.ReadString(kSection, QStringLiteral("Database"), Application::ProgramFolder()));
+  OpenDialog1->selectFile(QString());
+  if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
+    // Only the folder of the chosen file counts; the table there is always VESK.DBF.
+    std::string folder = ToFolder(FolderOf(OpenDialog1->selectedFiles().first()));
+    Query1.Close();
+    Table1.Close();
+    Query1.SetDatabaseName(folder);
+    Table1.SetDatabaseName(folder);
+    Table1.SetTableName(kTableName);
+    // Query1 keeps its text, normally the selected letter's query.
+    Query1.Open();
+    Table1.Open();
+  }
+  // Written after a cancel too; a failed open above leaves the stored folder alone.
+  settings.WriteString(kSection, QStringLiteral("Database"), FromFolder(Query1.DatabaseName()));
+  settings.CloseKey();
+}
+
+}  // namespace quillory

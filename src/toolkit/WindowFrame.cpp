@@ -1,0 +1,612 @@
+#include "toolkit/WindowFrame.h"
+
+#include <qdrawutil.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <exception>
+
+#include "toolkit/Guarded.h"
+#include "toolkit/SystemColors.h"
+#include "toolkit/SystemMetrics.h"
+
+namespace quillory {
+
+namespace {
+
+// System colour constants of the title bar (0x80000000 + the colour's index).
+constexpr TColor kActiveTitle = 0x80000002;
+constexpr TColor kInactiveTitle = 0x80000003;
+constexpr TColor kTitleText = 0x80000009;
+constexpr TColor kInactiveTitleText = 0x80000013;
+
+// How far into the frame a corner reaches along each edge, so that the diagonal sizing handles
+// are big enough to hit.
+constexpr int kCornerReach = 16;
+// The step of the keyboard's Move and Size commands.
+constexpr int kKeyStep = 8;
+
+enum class Track { kNone, kPressTitle, kMove, kResize, kKeyMove, kKeySize };
+
+}  // namespace
+
+struct FramedWindow::Impl {
+  FramedWindow* self;
+  int frame_x = GetSystemMetrics(SM_CXFRAME);
+  int frame_y = GetSystemMetrics(SM_CYFRAME);
+  int button_w = GetSystemMetrics(SM_CXSIZE);
+  int button_h = GetSystemMetrics(SM_CYSIZE);
+  int icon_w = GetSystemMetrics(SM_CXSMICON);
+  int icon_h = GetSystemMetrics(SM_CYSMICON);
+
+  QToolButton* min_button = nullptr;
+  QToolButton* max_button = nullptr;
+  QToolButton* close_button = nullptr;
+  QMenu* system_menu = nullptr;
+  QAction* restore_action = nullptr;
+  QAction* move_action = nullptr;
+  QAction* size_action = nullptr;
+  QAction* minimize_action = nullptr;
+  QAction* maximize_action = nullptr;
+
+  QImage canvas;
+  QSize min_track{120, 60};
+
+  // Title colours, read once from the system colours (as the title-bar painter reads them).
+  bool colours_read = false;
+  QColor active_title, inactive_title, title_text, inactive_title_text;
+
+  bool active = false;
+  bool shown_once = false;
+
+  // Mouse tracking of a move or resize that the frame does itself.
+  Track track = Track::kNone;
+  Qt::Edges edges;
+  QPoint press_global;
+  QRect press_geometry;
+
+  // Maximising done by the frame where no window manager does it.
+  bool self_maximized = false;
+  QRect normal_geometry;
+  int maximize_requests = 0;  // a maximise still pending when the window is restored is dropped
+
+  bool painting_error_pending = false;
+
+  explicit Impl(FramedWindow* w) : self(w) {}
+
+  int TitleBottom() const { return frame_y + button_h; }
+  QRect TitleRect() const { return QRect(frame_x, frame_y, self->width() - 2 * frame_x, button_h); }
+  QRect IconRect() const { return QRect(frame_x + 1, frame_y + 1, icon_w, icon_h); }
+  QRegion FrameRegion() const { return QRegion(self->rect()) - QRegion(self->contentsRect()); }
+  bool Maximized() const { return self->isMaximized() || self_maximized; }
+
+  void ReadColours() {
+    if (colours_read) return;
+    colours_read = true;
+    const QPalette& pal = self->palette();
+    auto read = [](TColor c, QColor fallback) {
+      try {
+        QColor colour = ResolveColor(c);
+        return colour.isValid() ? colour : fallback;
+      } catch (const std::exception&) {
+        // A broken colour value is reported by the title-bar painter, which reads the same
+        // store; the frame itself just keeps a legible default.
+        return fallback;
+      }
+    };
+    active_title = read(kActiveTitle, pal.color(QPalette::Active, QPalette::Highlight));
+    inactive_title = read(kInactiveTitle, pal.color(QPalette::Inactive, QPalette::Mid));
+    title_text = read(kTitleText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    inactive_title_text = read(kInactiveTitleText, pal.color(QPalette::Inactive, QPalette::Light));
+  }
+
+  void MakeCanvas() {
+    qreal dpr = self->devicePixelRatioF();
+    QSize pixels = self->size() * dpr;
+    if (canvas.size() == pixels && canvas.devicePixelRatio() == dpr) return;
+    canvas = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(dpr);
+    canvas.fill(Qt::transparent);
+  }
+
+  void LayoutButtons() {
+    int x = self->width() - frame_x - button_w;
+    close_button->setGeometry(x, frame_y, button_w, button_h);
+    max_button->setGeometry(x - button_w, frame_y, button_w, button_h);
+    min_button->setGeometry(x - 2 * button_w, frame_y, button_w, button_h);
+  }
+
+  void UpdateMaxButton() {
+    bool maximized = Maximized();
+    max_button->setIcon(self->style()->standardIcon(maximized ? QStyle::SP_TitleBarNormalButton
+                                                              : QStyle::SP_TitleBarMaxButton));
+    max_button->setToolTip(maximized ? QObject::tr("Restore") : QObject::tr("Maximize"));
+  }
+
+  Qt::Edges EdgesAt(QPoint p) const {
+    Qt::Edges e;
+    if (Maximized()) return e;
+    int w = self->width(), h = self->height();
+    bool in_frame =
+        p.x() < frame_x || p.y() < frame_y || p.x() >= w - frame_x || p.y() >= h - frame_y;
+    if (!in_frame) return e;
+    if (p.x() < kCornerReach) e |= Qt::LeftEdge;
+    if (p.x() >= w - kCornerReach) e |= Qt::RightEdge;
+    if (p.y() < kCornerReach) e |= Qt::TopEdge;
+    if (p.y() >= h - kCornerReach) e |= Qt::BottomEdge;
+    // Away from the corners only the edge under the pointer counts.
+    if (p.x() >= frame_x && p.x() < w - frame_x) e &= ~(Qt::LeftEdge | Qt::RightEdge);
+    if (p.y() >= frame_y && p.y() < h - frame_y) e &= ~(Qt::TopEdge | Qt::BottomEdge);
+    return e;
+  }
+
+  static Qt::CursorShape CursorFor(Qt::Edges e) {
+    bool l = e & Qt::LeftEdge, r = e & Qt::RightEdge, t = e & Qt::TopEdge, b = e & Qt::BottomEdge;
+    if ((l && t) || (r && b)) return Qt::SizeFDiagCursor;
+    if ((r && t) || (l && b)) return Qt::SizeBDiagCursor;
+    if (l || r) return Qt::SizeHorCursor;
+    if (t || b) return Qt::SizeVerCursor;
+    return Qt::ArrowCursor;
+  }
+
+  // The new geometry of a resize from press_geometry by delta, the opposite edges kept fixed and
+  // the size held at the minimum tracking size.
+  QRect ResizedGeometry(QPoint delta) const {
+    QRect g = press_geometry;
+    int min_w = min_track.width(), min_h = min_track.height();
+    if (edges & Qt::LeftEdge) g.setLeft(std::min(g.left() + delta.x(), g.right() + 1 - min_w));
+    if (edges & Qt::RightEdge) g.setRight(std::max(g.right() + delta.x(), g.left() + min_w - 1));
+    if (edges & Qt::TopEdge) g.setTop(std::min(g.top() + delta.y(), g.bottom() + 1 - min_h));
+    if (edges & Qt::BottomEdge) g.setBottom(std::max(g.bottom() + delta.y(), g.top() + min_h - 1));
+    return g;
+  }
+
+  void SendMessage(std::uint32_t msg, std::uint32_t wparam) {
+    WindowMessage m;
+    m.msg = msg;
+    m.wparam = wparam;
+    RunGuarded([&] { self->WndProc(m); });
+  }
+
+  // Asks the window procedure for the minimum tracking size and hands it to the window system,
+  // so that a resize by the window manager keeps to it as well.
+  void QueryMinMax() {
+    SendMessage(WM_GETMINMAXINFO, 0);
+    if (QWindow* w = self->windowHandle()) w->setMinimumSize(min_track);
+  }
+
+  void ToggleMaximized() {
+    if (Maximized()) {
+      Restore();
+    } else {
+      Maximize();
+    }
+  }
+
+  void Maximize() {
+    if (Maximized()) return;
+    QueryMinMax();
+    normal_geometry = self->geometry();
+    int request = ++maximize_requests;
+    self->showMaximized();
+    // Without a window manager the window system only records the state (and may even drop it
+    // again); when nothing has resized the window by then, give it the screen's work area
+    // ourselves and remember that it is maximised.
+    QPointer<FramedWindow> guard(self);
+    QRect before = normal_geometry;
+    QTimer::singleShot(150, self, [this, guard, before, request] {
+      if (!guard || request != maximize_requests || self->geometry() != before) return;
+      self_maximized = true;
+      if (QScreen* s = self->screen()) self->setGeometry(s->availableGeometry());
+      UpdateMaxButton();
+    });
+    UpdateMaxButton();
+  }
+
+  void Restore() {
+    ++maximize_requests;
+    if (self_maximized) {
+      self_maximized = false;
+      self->setWindowState(self->windowState() & ~Qt::WindowMaximized);
+      self->setGeometry(normal_geometry);
+    } else if (self->isMaximized() || self->isMinimized()) {
+      self->showNormal();
+    }
+    UpdateMaxButton();
+  }
+
+  void ShowSystemMenu(QPoint global) {
+    bool maximized = Maximized();
+    restore_action->setEnabled(maximized || self->isMinimized());
+    move_action->setEnabled(!maximized);
+    size_action->setEnabled(!maximized);
+    maximize_action->setEnabled(!maximized);
+    minimize_action->setEnabled(!self->isMinimized());
+    system_menu->popup(global);
+  }
+
+  // Move and Size from the system menu: the window follows the mouse (or the arrow keys) until a
+  // click or Enter; Esc puts it back.
+  void BeginKeyboardTrack(Track kind) {
+    if (kind == Track::kKeyMove && self->windowHandle() && self->windowHandle()->startSystemMove())
+      return;
+    if (kind == Track::kKeySize) QueryMinMax();
+    track = kind;
+    press_geometry = self->geometry();
+    edges = Qt::RightEdge | Qt::BottomEdge;
+    QPoint anchor = kind == Track::kKeyMove
+                        ? self->mapToGlobal(TitleRect().center())
+                        : self->mapToGlobal(QPoint(self->width() - 1, self->height() - 1));
+    QCursor::setPos(anchor);
+    press_global = anchor;
+    self->grabMouse(kind == Track::kKeyMove ? Qt::SizeAllCursor : Qt::SizeFDiagCursor);
+    self->grabKeyboard();
+  }
+
+  void TrackTo(QPoint global) {
+    QPoint delta = global - press_global;
+    if (track == Track::kMove || track == Track::kKeyMove) {
+      self->move(press_geometry.topLeft() + delta);
+    } else {
+      self->setGeometry(ResizedGeometry(delta));
+    }
+  }
+
+  void EndKeyboardTrack(bool keep) {
+    if (!keep) self->setGeometry(press_geometry);
+    track = Track::kNone;
+    self->releaseMouse();
+    self->releaseKeyboard();
+  }
+};
+
+FramedWindow::FramedWindow(QWidget* parent) : QMainWindow(parent), impl_(new Impl(this)) {
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setMouseTracking(true);
+  // The frame and the title bar lie in the contents margins; the menu bar, the central widget
+  // and the status bar are laid out inside them.
+  setContentsMargins(impl_->frame_x, impl_->TitleBottom(), impl_->frame_x, impl_->frame_y);
+
+  auto make_button = [this](QStyle::StandardPixmap icon, const QString& tip) {
+    auto* b = new QToolButton(this);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setIcon(style()->standardIcon(icon));
+    b->setIconSize(QSize(impl_->button_w - 6, impl_->button_h - 6));
+    b->setToolTip(tip);
+    b->setAutoRaise(false);
+    return b;
+  };
+  impl_->min_button = make_button(QStyle::SP_TitleBarMinButton, tr("Minimize"));
+  impl_->max_button = make_button(QStyle::SP_TitleBarMaxButton, tr("Maximize"));
+  impl_->close_button = make_button(QStyle::SP_TitleBarCloseButton, tr("Close"));
+  connect(impl_->min_button, &QToolButton::clicked, this, guarded([this] { showMinimized(); }));
+  connect(impl_->max_button, &QToolButton::clicked, this,
+          guarded([this] { impl_->ToggleMaximized(); }));
+  connect(impl_->close_button, &QToolButton::clicked, this, guarded([this] { close(); }));
+
+  auto* menu = impl_->system_menu = new QMenu(this);
+  impl_->restore_action =
+      menu->addAction(tr("&Restore"), this, guarded([this] { impl_->Restore(); }));
+  impl_->move_action = menu->addAction(
+      tr("&Move"), this, guarded([this] { impl_->BeginKeyboardTrack(Track::kKeyMove); }));
+  impl_->size_action = menu->addAction(
+      tr("&Size"), this, guarded([this] { impl_->BeginKeyboardTrack(Track::kKeySize); }));
+  impl_->minimize_action =
+      menu->addAction(tr("Mi&nimize"), this, guarded([this] { showMinimized(); }));
+  impl_->maximize_action =
+      menu->addAction(tr("Ma&ximize"), this, guarded([this] { impl_->Maximize(); }));
+  menu->addSeparator();
+  QAction* close_action = menu->addAction(tr("&Close"), this, guarded([this] { close(); }));
+  // Shown in the menu; the window's own shortcut below does the work.
+  close_action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+  close_action->setShortcutContext(Qt::WidgetShortcut);
+  close_action->setShortcutVisibleInContextMenu(true);
+  // The system menu's keys work without a window manager too.
+  auto* alt_space = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+  connect(alt_space, &QShortcut::activated, this, guarded([this] {
+            impl_->ShowSystemMenu(mapToGlobal(QPoint(impl_->frame_x, impl_->TitleBottom())));
+          }));
+  auto* alt_f4 = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+  connect(alt_f4, &QShortcut::activated, this, guarded([this] { close(); }));
+
+  impl_->MakeCanvas();
+  impl_->LayoutButtons();
+}
+
+FramedWindow::~FramedWindow() { delete impl_; }
+
+QImage& FramedWindow::WindowCanvas() { return impl_->canvas; }
+
+void FramedWindow::CanvasChanged() { update(impl_->FrameRegion()); }
+
+QSize FramedWindow::MinTrackSize() const { return impl_->min_track; }
+
+void FramedWindow::SetMinTrackSize(QSize size) { impl_->min_track = size; }
+
+QRect FramedWindow::TitleBarRect() const { return impl_->TitleRect(); }
+
+void FramedWindow::ToggleMaximized() { impl_->ToggleMaximized(); }
+
+bool FramedWindow::WindowMaximized() const { return impl_->Maximized(); }
+
+QMenu* FramedWindow::SystemMenu() const { return impl_->system_menu; }
+
+void FramedWindow::WndProc(WindowMessage& message) { DefaultHandler(message); }
+
+void FramedWindow::DefaultHandler(WindowMessage& message) {
+  // The frame has already done the work of each message before it sends it (the frame is
+  // painted, the active look set); the default only answers as the platform would.
+  switch (message.msg) {
+    case WM_NCACTIVATE:
+      message.result = 1;
+      break;
+    default:
+      message.result = 0;
+      break;
+  }
+}
+
+bool FramedWindow::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::WindowStateChange:
+      impl_->UpdateMaxButton();
+      break;
+    case QEvent::ActivationChange: {
+      bool active = isActiveWindow();
+      if (active != impl_->active) {
+        impl_->active = active;
+        bool by_click = QGuiApplication::mouseButtons() != Qt::NoButton;
+        impl_->SendMessage(WM_NCACTIVATE, active ? 1 : 0);
+        impl_->SendMessage(WM_ACTIVATE, active ? (by_click ? 2 : 1) : 0);
+        update(impl_->FrameRegion());
+      }
+      break;
+    }
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+      impl_->colours_read = false;
+      if (impl_->min_button) {
+        impl_->min_button->setIcon(style()->standardIcon(QStyle::SP_TitleBarMinButton));
+        impl_->close_button->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        impl_->UpdateMaxButton();
+      }
+      break;
+    case QEvent::WindowTitleChange:
+    case QEvent::WindowIconChange:
+      update(impl_->FrameRegion());
+      break;
+    case QEvent::ChildPolished:
+      // Children inherit the window's cursor; the sizing cursor of the frame must not follow
+      // the pointer into them.
+      if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+        child->installEventFilter(this);
+      }
+      break;
+    case QEvent::Leave:
+      if (impl_->track == Track::kNone) unsetCursor();
+      break;
+    default:
+      break;
+  }
+  return QMainWindow::event(event);
+}
+
+bool FramedWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Enter && watched->parent() == this && impl_->track == Track::kNone &&
+      testAttribute(Qt::WA_SetCursor)) {
+    unsetCursor();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void FramedWindow::showEvent(QShowEvent* event) {
+  if (!impl_->shown_once) {
+    impl_->shown_once = true;
+    // The window system's minimum size takes effect now that the window exists.
+    impl_->QueryMinMax();
+  }
+  impl_->active = isActiveWindow();
+  QMainWindow::showEvent(event);
+}
+
+void FramedWindow::resizeEvent(QResizeEvent* event) {
+  impl_->MakeCanvas();
+  impl_->LayoutButtons();
+  QMainWindow::resizeEvent(event);
+}
+
+void FramedWindow::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  // Only the frame and the title bar are ours; a repaint inside the client area leaves them be.
+  if (!event->region().intersects(impl_->FrameRegion())) return;
+  impl_->ReadColours();
+  QPainter p(this);
+  const QPalette& pal = palette();
+  QRect r = rect();
+  QRegion frame = impl_->FrameRegion();
+  p.setClipRegion(event->region() & frame);
+
+  // The sizing frame: a raised two-line edge, filled with the button face.
+  p.fillRect(r, pal.button());
+  qDrawWinPanel(&p, r, pal, false);
+
+  // The title bar.
+  bool active = isActiveWindow();
+  QRect title = impl_->TitleRect();
+  p.fillRect(title, active ? impl_->active_title : impl_->inactive_title);
+  QIcon icon = windowIcon();
+  if (!icon.isNull()) icon.paint(&p, impl_->IconRect());
+  QFont font = this->font();
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(active ? impl_->title_text : impl_->inactive_title_text);
+  int text_left = impl_->IconRect().right() + 5;
+  int text_right = impl_->min_button->x() - 4;
+  QRect text_rect(text_left, title.top(), std::max(0, text_right - text_left), title.height());
+  QString caption = p.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, text_rect.width());
+  p.drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+
+  // A hook paints over the default painting on the canvas.
+  impl_->MakeCanvas();
+  impl_->canvas.fill(Qt::transparent);
+  WindowMessage m;
+  m.msg = WM_NCPAINT;
+  m.wparam = 1;
+  try {
+    WndProc(m);
+  } catch (...) {
+    // No message box from inside a paint: report once the paint is over.
+    if (!impl_->painting_error_pending) {
+      impl_->painting_error_pending = true;
+      std::exception_ptr error = std::current_exception();
+      QTimer::singleShot(0, this, [this, error] {
+        ReportHandlerException(error);
+        impl_->painting_error_pending = false;
+      });
+    }
+  }
+  p.drawImage(QPoint(0, 0), impl_->canvas);
+}
+
+void FramedWindow::mousePressEvent(QMouseEvent* event) {
+  Impl& d = *impl_;
+  QPoint pos = event->position().toPoint();
+  if (d.track == Track::kKeyMove || d.track == Track::kKeySize) {
+    d.EndKeyboardTrack(true);
+    return;
+  }
+  if (event->button() == Qt::RightButton && d.TitleRect().contains(pos)) {
+    d.ShowSystemMenu(event->globalPosition().toPoint());
+    return;
+  }
+  if (event->button() != Qt::LeftButton) {
+    QMainWindow::mousePressEvent(event);
+    return;
+  }
+  if (d.IconRect().contains(pos)) {
+    d.ShowSystemMenu(mapToGlobal(QPoint(d.frame_x, d.TitleBottom())));
+    return;
+  }
+  d.press_global = event->globalPosition().toPoint();
+  d.press_geometry = geometry();
+  if (Qt::Edges e = d.EdgesAt(pos)) {
+    d.QueryMinMax();
+    d.edges = e;
+    if (windowHandle() && windowHandle()->startSystemResize(e)) return;
+    d.track = Track::kResize;
+    return;
+  }
+  if (d.TitleRect().contains(pos)) {
+    d.track = Track::kPressTitle;
+    return;
+  }
+  QMainWindow::mousePressEvent(event);
+}
+
+void FramedWindow::mouseMoveEvent(QMouseEvent* event) {
+  Impl& d = *impl_;
+  QPoint global = event->globalPosition().toPoint();
+  switch (d.track) {
+    case Track::kNone:
+      if (event->buttons() == Qt::NoButton) {
+        Qt::CursorShape shape = Impl::CursorFor(d.EdgesAt(event->position().toPoint()));
+        if (shape == Qt::ArrowCursor) {
+          unsetCursor();
+        } else if (!testAttribute(Qt::WA_SetCursor) || cursor().shape() != shape) {
+          setCursor(shape);
+        }
+      }
+      break;
+    case Track::kPressTitle:
+      // A move starts only after the drag distance, so that the second click of a double-click
+      // still reaches the title bar.
+      if ((global - d.press_global).manhattanLength() < QApplication::startDragDistance()) break;
+      if (d.Maximized()) break;
+      if (windowHandle() && windowHandle()->startSystemMove()) {
+        d.track = Track::kNone;
+        break;
+      }
+      d.track = Track::kMove;
+      d.TrackTo(global);
+      break;
+    case Track::kMove:
+    case Track::kResize:
+    case Track::kKeyMove:
+    case Track::kKeySize:
+      d.TrackTo(global);
+      break;
+  }
+  QMainWindow::mouseMoveEvent(event);
+}
+
+void FramedWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (impl_->track == Track::kPressTitle || impl_->track == Track::kMove ||
+      impl_->track == Track::kResize) {
+    impl_->track = Track::kNone;
+  }
+  QMainWindow::mouseReleaseEvent(event);
+}
+
+void FramedWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  Impl& d = *impl_;
+  QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && d.IconRect().contains(pos)) {
+    d.system_menu->hide();
+    close();
+    return;
+  }
+  if (event->button() == Qt::LeftButton && d.TitleRect().contains(pos)) {
+    d.track = Track::kNone;
+    d.ToggleMaximized();
+    return;
+  }
+  QMainWindow::mouseDoubleClickEvent(event);
+}
+
+void FramedWindow::keyPressEvent(QKeyEvent* event) {
+  Impl& d = *impl_;
+  if (d.track != Track::kKeyMove && d.track != Track::kKeySize) {
+    QMainWindow::keyPressEvent(event);
+    return;
+  }
+  QPoint step;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      step = QPoint(-kKeyStep, 0);
+      break;
+    case Qt::Key_Right:
+      step = QPoint(kKeyStep, 0);
+      break;
+    case Qt::Key_Up:
+      step = QPoint(0, -kKeyStep);
+      break;
+    case Qt::Key_Down:
+      step = QPoint(0, kKeyStep);
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      d.EndKeyboardTrack(true);
+      return;
+    case Qt::Key_Escape:
+      d.EndKeyboardTrack(false);
+      return;
+    default:
+      return;
+  }
+  QPoint pos = QCursor::pos() + step;
+  QCursor::setPos(pos);
+  d.TrackTo(pos);
+}
+
+}  // namespace quillory
