@@ -179,6 +179,28 @@ void BM_Delete(benchmark::State& state) {
 }
 BENCHMARK(BM_Delete)->Iterations(200)->Unit(benchmark::kMillisecond);
 
+// The Delete Entry command as the main window runs it: the deletion, both datasets refreshed, the
+// counts text. Our own change leaves the file's time too recent to prove that nobody else wrote
+// in the same clock tick, so the first refresh reads the first letters of the whole table again.
+void BM_DeleteEntryCommand(benchmark::State& state) {
+  Program program('M');
+  int n = 0;
+  for (auto _ : state) {
+    const int rows = program.query1.RecordCount();
+    if (rows == 0) {
+      state.SkipWithError("no entries left under M");
+      break;
+    }
+    program.query1.MoveTo(static_cast<int>((++n * 7919L) % rows));
+    program.query1.Delete();
+    program.query1.Refresh();
+    program.table1.Refresh();
+    benchmark::DoNotOptimize(EntryCountsText(program.query1, program.table1));
+  }
+  SampleMemory();
+}
+BENCHMARK(BM_DeleteEntryCommand)->Iterations(50)->Unit(benchmark::kMillisecond);
+
 // Reports the memory figures gathered above (no timing of its own).
 void BM_Memory(benchmark::State& state) {
   for (auto _ : state) {

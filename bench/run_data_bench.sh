@@ -73,6 +73,8 @@ for n in sizes:
     for key, what in (("BM_Append", "append"), ("BM_Update", "update"), ("BM_Delete", "delete")):
         ms = b[key]["ms"]
         row(n, f"one {what} through Query1, fdatasync included", ms, ms / scan, "< 2.5 ms")
+    ms = b["BM_DeleteEntryCommand"]["ms"]
+    row(n, "Delete Entry command: delete, both refreshed, counts text", ms, ms / scan)
     cold_scan = whole_process_ms([os.path.join(bin_dir, "minimal_scan_bench"), path, "M"])
     cold_query = whole_process_ms([os.path.join(bin_dir, "quillory-table"), "query", "--count",
                                    folder, LETTER_SQL])

@@ -136,7 +136,8 @@ struct Dataset::Impl {
           key != TableIndex::kDeleted) {
         // The index knows every record's first letter: only its candidates need a look, and
         // none at all when the rest of the pattern is only %.
-        const bool rest_is_any = pattern.find_first_not_of('%', 1) == std::string::npos;
+        const bool rest_is_any =
+            pattern.size() > 1 && pattern.find_first_not_of('%', 1) == std::string::npos;
         std::string record;
         for (std::uint32_t n = 0; n < keys.size(); ++n) {
           if (keys[n] != key) continue;
@@ -265,12 +266,12 @@ struct Dataset::Impl {
     settling = false;
     if (owner.state_ == DatasetState::kEdit) {
       if (owner.modified_) {
-        const bool rows_current = rows_generation == index->generation;
         CatchUpIndex(*index, *table);
+        const bool rows_current = rows_generation == index->generation;
         table->UpdateRecord(locked, buffer);
         index->NoteUpdated(*table, locked, buffer);
         // An update leaves the rows as they were (a letter result keeps the record until it is
-        // re-read), unless they were behind the file already.
+        // re-read), unless they were behind the file already, another program's change included.
         if (rows_current) rows_generation = index->generation;
       }
       Unlock();
@@ -457,9 +458,14 @@ void Dataset::Edit() {
   const std::uint32_t n = impl_->rows[impl_->current];
   impl_->table->LockRecord(n);
   impl_->locked = n;
-  if (!impl_->table->ReadRecord(n, impl_->buffer) || impl_->buffer[0] == kDbfDeleted) {
+  try {
+    impl_->table->Probe();  // a count that still reaches the record, read under its lock
+    if (!impl_->table->ReadRecord(n, impl_->buffer) || impl_->buffer[0] == kDbfDeleted) {
+      throw AppError("The record was deleted by another user");
+    }
+  } catch (...) {
     impl_->Unlock();
-    throw AppError("The record was deleted by another user");
+    throw;
   }
   impl_->cached_record = kNoRecord;
   modified_ = false;
@@ -509,14 +515,16 @@ void Dataset::Delete() {
     Cancel();
     return;
   }
-  if (state_ == DatasetState::kBrowse) impl_->FollowFile();
+  // The record that goes is the current one as the caller saw it (and had confirmed); the rows
+  // are not brought up to date first, which could make another record current.
   if (impl_->rows.empty() || impl_->current < 0) throw AppError(kEmptyMessage);
   const std::uint32_t n = impl_->rows[impl_->current];
   const bool held = impl_->locked == n;
-  const bool rows_current = impl_->rows_generation == impl_->index->generation;
   if (!held) impl_->table->LockRecord(n);
+  bool rows_current = false;
   try {
     CatchUpIndex(*impl_->index, *impl_->table);
+    rows_current = impl_->rows_generation == impl_->index->generation;
     impl_->table->DeleteRecord(n);
   } catch (...) {
     if (!held) impl_->table->UnlockRecord(n);

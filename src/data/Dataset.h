@@ -84,6 +84,9 @@ class Dataset {
   void Post();     // writes a pending change (if Modified) and returns to Browse
   void Refresh();  // settles a pending change, re-reads the result, keeps the current record
   void Cancel();
+  // Removes the current record as the caller last saw it (the one a confirmation named), even
+  // when the file changed since; "The record was deleted by another user" when another program
+  // packed it away.
   void Delete();
 
   // The code page of the table's text, as a name that ICU knows ("windows-1252", "IBM850").

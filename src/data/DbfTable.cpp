@@ -169,11 +169,20 @@ bool DbfTable::LooksUnchanged() const {
 }
 
 FileSignature DbfTable::Probe() {
-  Stamp();
+  // The count first, the size after it: an append writes its records before the count, so a
+  // size taken later always holds the records counted. The other order could take another
+  // copy's new count with the size from before its records and call the file damaged.
   unsigned char prefix[kDbfPrefixSize];
   ssize_t got = pread(fd_, prefix, sizeof prefix, 0);
   if (got != static_cast<ssize_t>(sizeof prefix)) {
     throw AppError("Table " + path_ + " is damaged: the file is too short to hold its header");
+  }
+  Stamp();
+  // Some programs save a table as a new file renamed over the old one; our descriptor would go
+  // on reading, and writing, the old file that nobody will open again.
+  struct stat by_name {};
+  if (stat(path_.c_str(), &by_name) != 0 || by_name.st_dev != device_ || by_name.st_ino != inode_) {
+    throw AppError("Table " + path_ + " was replaced or removed by another program; open it again");
   }
   const std::uint32_t count = ReadLe32(prefix + 4);
   const std::uint32_t header_length = ReadLe16(prefix + 8);
@@ -184,7 +193,9 @@ FileSignature DbfTable::Probe() {
   if (layout_.RecordOffset(count) > signature_.size) {
     throw AppError("Table " + path_ + " is damaged: the header counts " + std::to_string(count) +
                    " records but the file holds only " +
-                   std::to_string((signature_.size - header_length) / record_length));
+                   std::to_string(signature_.size > header_length
+                                      ? (signature_.size - header_length) / record_length
+                                      : 0));
   }
   layout_.record_count = count;
   signature_.record_count = count;
@@ -192,6 +203,7 @@ FileSignature DbfTable::Probe() {
 }
 
 bool DbfTable::ReadRecord(std::uint32_t n, std::string& out) const {
+  if (n >= layout_.record_count) return false;  // bytes beyond the count belong to no record
   out.resize(layout_.record_length);
   const ssize_t got =
       pread(fd_, out.data(), out.size(), static_cast<off_t>(layout_.RecordOffset(n)));
@@ -238,8 +250,20 @@ void DbfTable::Sync() {
     throw AppError("Cannot write table " + path_ + ": " + SystemError(errno));
 }
 
+void DbfTable::RequireLiveRecord(std::uint32_t n) const {
+  // A record that another program removed (a pack shortens the file) or marked deleted while
+  // we held it: writing to it would report success for a change that nobody will ever see.
+  char flag = 0;
+  if (n >= layout_.record_count ||
+      pread(fd_, &flag, 1, static_cast<off_t>(layout_.RecordOffset(n))) != 1 ||
+      flag == kDbfDeleted) {
+    throw AppError("The record was deleted by another user");
+  }
+}
+
 void DbfTable::UpdateRecord(std::uint32_t n, const std::string& record) {
   RequireWritable();
+  RequireLiveRecord(n);
   WriteAt(record.data() + 1, layout_.record_length - 1, layout_.RecordOffset(n) + 1);
   WriteAt(DbfDateAndCount(0).data(), 3, 1);  // the date only; the count is the appender's
   Sync();
@@ -248,6 +272,7 @@ void DbfTable::UpdateRecord(std::uint32_t n, const std::string& record) {
 
 void DbfTable::DeleteRecord(std::uint32_t n) {
   RequireWritable();
+  if (n >= layout_.record_count) throw AppError("The record was deleted by another user");
   WriteAt(&kDbfDeleted, 1, layout_.RecordOffset(n));
   WriteAt(DbfDateAndCount(0).data(), 3, 1);
   Sync();

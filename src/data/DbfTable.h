@@ -52,14 +52,16 @@ class DbfTable {
   ino_t Inode() const { return inode_; }
 
   // Looks at the file again: re-reads the header's count and checks that the file still holds
-  // that many records. Raises when the file became inconsistent or its layout changed.
+  // that many records. Raises when the file became inconsistent, its layout changed, or its
+  // name now leads to another file (or none).
   FileSignature Probe();
   // The signature as of the last Probe or own change.
   const FileSignature& Signature() const { return signature_; }
   // Only the size and modification time (one fstat); for a cheap "did anything change?".
   bool LooksUnchanged() const;
 
-  // Reads record n into out (record_length bytes). False when the file no longer holds it.
+  // Reads record n into out (record_length bytes). False when the file no longer holds it or
+  // the count of the last Probe does not reach it.
   bool ReadRecord(std::uint32_t n, std::string& out) const;
 
   // Calls visit(bytes of record `first`, first, count) for consecutive runs of the records
@@ -70,9 +72,11 @@ class DbfTable {
                                std::uint32_t count, void* context);
   void Scan(std::uint32_t first, std::uint32_t last, ScanVisitor visit, void* context) const;
 
-  // Writes the values of record n (everything after the deletion flag) in place.
+  // Writes the values of record n (everything after the deletion flag) in place. Raises "The
+  // record was deleted by another user" when the count of the last Probe does not reach it or
+  // its flag says deleted, and writes nothing then.
   void UpdateRecord(std::uint32_t n, const std::string& record);
-  // Sets the deletion flag of record n.
+  // Sets the deletion flag of record n; raises as UpdateRecord when the count does not reach it.
   void DeleteRecord(std::uint32_t n);
   // Appends records (each record_length bytes, flag included) under the header lock, after
   // re-reading the count from the file. `fill` is called for i = 0, 1, ... with a buffer to fill
@@ -88,6 +92,7 @@ class DbfTable {
  private:
   DbfTable() = default;
   void RequireWritable() const;
+  void RequireLiveRecord(std::uint32_t n) const;
   void WriteAt(const void* data, std::size_t size, std::uint64_t offset);
   void Sync();
   void Stamp();  // the fstat half of the signature

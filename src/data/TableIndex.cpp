@@ -61,13 +61,6 @@ void VisitRun(const unsigned char* records, std::uint32_t first, std::uint32_t c
   c->live += live;
 }
 
-void IndexRange(TableIndex& index, const DbfTable& table, std::uint32_t first, std::uint32_t last) {
-  index.keys.resize(last);
-  ScanContext context{&index, table.Layout().record_length, index.keys.data() + first, first, 0};
-  table.Scan(first, last, VisitRun, &context);
-  index.live += context.live;
-}
-
 // The key of a first byte: folded for matching, NUL padding read as an empty value (a blank),
 // and never the deleted mark.
 const std::uint8_t* MakeKeyFold(bool accents) {
@@ -90,10 +83,11 @@ void Rebuild(TableIndex& index, const DbfTable& table) {
   index.name1_offset = name1 >= 0 ? layout.fields[name1].offset : -1;
   index.fold_accents = CodePageOfLanguageDriver(layout.language_driver) == "windows-1252";
   index.fold = MakeKeyFold(index.fold_accents);
-  index.keys.clear();
+  index.keys.assign(table.RecordCount(), TableIndex::kDeleted);
   index.keys.shrink_to_fit();
-  index.live = 0;
-  IndexRange(index, table, 0, table.RecordCount());
+  ScanContext context{&index, layout.record_length, index.keys.data(), 0, 0};
+  table.Scan(0, table.RecordCount(), VisitRun, &context);
+  index.live = context.live;
 }
 
 }  // namespace
@@ -106,16 +100,16 @@ std::uint8_t TableIndex::KeyOf(const unsigned char* record) const {
 
 void TableIndex::NoteAppended(const DbfTable& table, std::uint32_t first,
                               const std::string* records, std::uint32_t count) {
-  if (keys.size() > first) {
-    Rebuild(*this, table);  // the file lost records under us: start again
-  } else if (keys.size() < first) {
-    // Another copy's records came in between: read them and ours from the file.
-    IndexRange(*this, table, static_cast<std::uint32_t>(keys.size()), first + count);
-  }
-  for (std::uint32_t i = static_cast<std::uint32_t>(keys.size()) - first; i < count; ++i) {
-    const std::uint8_t key = KeyOf(reinterpret_cast<const unsigned char*>(records[i].data()));
-    keys.push_back(key);
-    live += key != kDeleted;
+  if (keys.size() != first) {
+    // Another copy changed the file between our look and our append lock, and what it did
+    // besides appending is unknown: read it all again (ours included).
+    Rebuild(*this, table);
+  } else {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint8_t key = KeyOf(reinterpret_cast<const unsigned char*>(records[i].data()));
+      keys.push_back(key);
+      live += key != kDeleted;
+    }
   }
   signature = table.Signature();
   settled = false;
@@ -144,32 +138,43 @@ void TableIndex::NoteDeleted(const DbfTable& table, std::uint32_t n) {
 
 namespace {
 
-// File times advance by clock ticks (a few milliseconds); a time this far back is safely past.
-constexpr std::int64_t kTickMargin = 20'000'000;
-
-bool Settled(const FileSignature& s) {
+std::int64_t NowNs() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec - s.mtime_ns >
-         kTickMargin;
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// How long a file time may stay the same while the file changes. Local Linux file systems
+// stamp with the kernel's clock tick (a few milliseconds); a time of whole seconds comes from
+// one that keeps seconds only (FAT keeps even seconds), where a whole tick is two seconds.
+std::int64_t TickMargin(std::int64_t mtime_ns) {
+  return mtime_ns % 1'000'000'000 == 0 ? 2'100'000'000 : 20'000'000;
+}
+
+// About what reading the first letters of one record costs, to weigh a short wait against a
+// second reading of a large table.
+constexpr std::int64_t kScanNsPerRecord = 30;
+
 void Update(TableIndex& index, DbfTable& table, bool trust_unsettled) {
-  const FileSignature now = table.Probe();
+  // The clock is read before the file: every write that can share the file's time happened
+  // before that time's tick ended, so if the tick ended before we began to read, we read them.
+  std::int64_t began = NowNs();
+  FileSignature now = table.Probe();
   if (now == index.signature && (index.settled || trust_unsettled)) return;
-  const FileSignature& was = index.signature;
-  const bool appended_only = was.size != 0 && now.header_length == was.header_length &&
-                             now.record_length == was.record_length &&
-                             now.record_count > was.record_count && now.size > was.size &&
-                             index.keys.size() == was.record_count;
-  if (appended_only) {
-    // Another copy appended: index only the new records.
-    IndexRange(index, table, was.record_count, now.record_count);
-  } else {
-    Rebuild(index, table);
+  // Size, time and count tell that the file changed, never what changed: an append by another
+  // copy may come with its deletes and updates in place. Only a new reading is sound.
+  const std::int64_t wait = now.mtime_ns + TickMargin(now.mtime_ns) - began;
+  if (wait > 0 && wait < static_cast<std::int64_t>(now.record_count) * kScanNsPerRecord) {
+    // Read now, and the reading would not be settled: the next check would read it all again.
+    // On a large table, waiting out the tick first is cheaper.
+    timespec pause{wait / 1'000'000'000, wait % 1'000'000'000};
+    nanosleep(&pause, nullptr);
+    began = NowNs();
+    now = table.Probe();
   }
+  Rebuild(index, table);
   index.signature = now;
-  index.settled = Settled(now);
+  index.settled = began - now.mtime_ns > TickMargin(now.mtime_ns);
   ++index.generation;
 }
 

@@ -15,8 +15,8 @@ namespace quillory {
 // One index per file (device and inode) is shared by every dataset of the process, so that
 // Query1's reopen on each letter costs no scan and Table1 sees Query1's changes at once. It is
 // kept in step with our own changes and checked against the file (size, modification time,
-// header count) whenever a dataset opens or refreshes: appends by another program are indexed
-// incrementally, any other change rebuilds it.
+// header count) whenever a dataset opens or refreshes; any change by another program rebuilds
+// it, since those three tell that the file changed but not which records did.
 struct TableIndex {
   static constexpr std::uint8_t kDeleted = 0;
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/AppError.h"
 #include "data/LetterQuery.h"
+#include "support/Datasets.h"
 #include "support/DbfBytes.h"
 #include "support/TestTable.h"
 
@@ -18,16 +18,8 @@ namespace quillory {
 namespace {
 
 using testing::DbfBytes;
+using testing::ErrorOf;
 using testing::TestEntry;
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 std::vector<std::string> Names(const std::vector<TestEntry>& entries) {
   std::vector<std::string> names;
@@ -41,17 +33,10 @@ class DatasetTest : public ::testing::Test {
     folder_ = testing::MakeTempFolder();
     testing::WriteTestTable(folder_, entries);
   }
-  void OpenQuery(const std::string& sql = "select * from vesk") {
-    query_.SetDatabaseName(folder_);
-    query_.ClearSql();
-    query_.AddSql(sql);
-    query_.Open();
+  void OpenQuery(const std::string& sql = std::string(kStartSql)) {
+    testing::OpenQuery1(query_, folder_, sql);
   }
-  void OpenTable() {
-    table_.SetDatabaseName(folder_);
-    table_.SetTableName("VESK.DBF");
-    table_.Open();
-  }
+  void OpenTable() { testing::OpenTable1(table_, folder_); }
   std::string Name1() { return query_.FieldByName("NAME1").AsString(); }
 
   std::string folder_;
@@ -336,6 +321,57 @@ TEST_F(DatasetTest, AFileCutShortWhileOpenIsReportedAndNeitherReadPastNorWritten
   struct stat st {};
   stat(path.c_str(), &st);
   EXPECT_EQ(st.st_size, 385 + 641 + 100);
+}
+
+// Another program packed the table while a record was being edited or shown: its number lies
+// beyond the end now. Neither the update nor the delete may land there as a silent success.
+TEST_F(DatasetTest, AChangeToARecordThatAnotherProgramPackedAwayFails) {
+  for (bool deleting : {false, true}) {
+    SCOPED_TRACE(deleting ? "delete" : "update");
+    Make({{"Adams"}, {"Baker"}, {"Carter"}});
+    OpenQuery(std::string(kLetterQueryPrefix) + LetterPattern('C'));
+    if (!deleting) {
+      query_.Edit();
+      query_.FieldByName("TOWN").SetAsString("Leeds");
+    }
+    const std::string path = folder_ + "VESK.DBF";
+    const off_t packed = 385 + 2 * 641;
+    {
+      std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(4);
+      file.write("\x02\0\0\0", 4);
+    }
+    ASSERT_EQ(truncate(path.c_str(), packed), 0);
+    EXPECT_EQ(ErrorOf([&] { deleting ? query_.Delete() : query_.Post(); }),
+              "The record was deleted by another user");
+    struct stat st {};
+    stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_size, packed);
+    EXPECT_EQ(Names(testing::ReadTestTable(folder_)), (std::vector<std::string>{"Adams", "Baker"}));
+    query_.Close();
+  }
+}
+
+// Some programs save a table as a new file renamed over the old one. A change made after that
+// must not go into the old file, which nobody will read again.
+TEST_F(DatasetTest, AChangeAfterAnotherProgramReplacedTheFileFails) {
+  Make({{"Adams"}, {"Baker"}});
+  OpenQuery();
+  query_.Edit();
+  query_.FieldByName("TOWN").SetAsString("Leeds");
+  const std::string replacement = testing::MakeTempFolder();
+  testing::WriteTestTable(replacement, {{"Adams"}, {"Baker"}, {"Carter"}});
+  ASSERT_EQ(rename((replacement + "VESK.DBF").c_str(), (folder_ + "VESK.DBF").c_str()), 0);
+  const std::string replaced =
+      "Table " + folder_ + "VESK.DBF was replaced or removed by another program; open it again";
+  EXPECT_EQ(ErrorOf([&] { query_.Post(); }), replaced);
+  EXPECT_EQ(query_.State(), DatasetState::kEdit);
+  query_.Cancel();
+  EXPECT_EQ(ErrorOf([&] { query_.Delete(); }), replaced);
+  EXPECT_EQ(ErrorOf([&] { query_.Refresh(); }), replaced);
+  query_.Close();
+  OpenQuery();  // opening again reads the new file
+  EXPECT_EQ(query_.RecordCount(), 3);
 }
 
 // What the bound controls hear, and that they hand over their text before a change settles.

@@ -3,26 +3,18 @@
 
 #include <fstream>
 
-#include "data/AppError.h"
 #include "data/CodePage.h"
 #include "data/Dataset.h"
 #include "data/LetterQuery.h"
 #include "data/LocalSql.h"
+#include "support/Datasets.h"
 #include "support/TestTable.h"
 
 namespace quillory {
 namespace {
 
+using testing::ErrorOf;
 using testing::TestEntry;
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // A table of 152 entries: 7 under A, 3 under B, the rest spread over other letters and digits.
 std::vector<TestEntry> Table152() {
@@ -48,15 +40,10 @@ class LetterQueryTest : public ::testing::Test {
     table_.SetTableName("VESK.DBF");
   }
   void StartUp() {
-    query_.AddSql(std::string(kStartSql));
-    query_.Open();
-    table_.Open();
+    testing::OpenQuery1(query_, folder_);
+    testing::OpenTable1(table_, folder_);
   }
-  std::vector<std::string> Names() {
-    std::vector<std::string> names;
-    for (int row = 0; row < query_.RecordCount(); ++row) names.push_back(query_.RowValue(row, 0));
-    return names;
-  }
+  std::vector<std::string> Names() { return testing::Name1s(query_); }
 
   std::string folder_;
   Query query_{"Query1"};
@@ -164,6 +151,8 @@ TEST_F(LetterQueryTest, TheDialectReadsEveryFormTheProgramMightSend) {
       {"select * from vesk where name1 like 'O''%'", {"O'Neil"}},
       {"select * from vesk where name1 like \"%\"", {"Adams", "Allen", "Baker", "O'Neil"}},
       {"select * from vesk where name1 like \"\"", {}},
+      {"select * from vesk where name1 like 'a'", {}},  // the whole value, not its first letter
+      {"select * from vesk where name1 like 'b%r'", {"Baker"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);

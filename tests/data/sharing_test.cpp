@@ -2,45 +2,27 @@
 // of them edits is locked for the other.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
-#include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/LetterQuery.h"
+#include "support/Datasets.h"
 #include "support/TestTable.h"
 
 namespace quillory {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppError& e) {
-    return e.what();
-  }
-  return "";
-}
+using testing::ErrorOf;
 
-// The two datasets one running copy of the program has.
-struct Copy {
-  Query query{"Query1"};
-  Table table{"Table1"};
-  explicit Copy(const std::string& folder, char letter = 'A') {
-    query.SetDatabaseName(folder);
-    table.SetDatabaseName(folder);
-    table.SetTableName("VESK.DBF");
-    query.AddSql(std::string(kStartSql));
-    query.Open();
-    table.Open();
+// One running copy of the program after start-up and a click on a letter's tab.
+struct Copy : testing::ProgramDatasets {
+  explicit Copy(const std::string& folder, char letter = 'A') : ProgramDatasets(folder) {
     SelectInitial(query, LetterPattern(letter));
-  }
-  void Add(const std::string& name1) {
-    query.Append();
-    query.FieldByName("NAME1").SetAsString(name1);
-    query.Post();
   }
 };
 
@@ -104,6 +86,72 @@ TEST(Sharing, AnotherProcessSeesAppendsUpdatesAndDeletes) {
   EXPECT_EQ(mine.table.RecordCount(), 3);
   SelectInitial(mine.query, LetterPattern('Z'));
   EXPECT_EQ(mine.query.RecordCount(), 0);
+}
+
+// Another copy's append tells nothing about what else it changed in place meanwhile.
+TEST(Sharing, AnotherCopysDeleteIsSeenEvenWhenItAlsoAppended) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Adams"}, {"Allen"}, {"Baker"}});
+  Copy mine(folder);
+  ASSERT_EQ(EntryCountsText(mine.query, mine.table), "2 : 3 Entries");
+  ASSERT_EQ(InChild([&] {
+              Copy other(folder);
+              other.query.Delete();  // Adams
+              other.Add("Archer");
+            }),
+            0);
+  mine.query.Refresh();
+  EXPECT_EQ(EntryCountsText(mine.query, mine.table), "2 : 3 Entries");
+  EXPECT_EQ(mine.query.FieldByName("NAME1").AsString(), "Allen");
+}
+
+// A result of the whole table follows the file, also when our own change comes right after
+// another copy's append.
+TEST(Sharing, OwnChangeAfterAnotherCopysAppendStillShowsThatAppend) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Adams"}, {"Baker"}});
+  Query query("Query1");
+  testing::OpenQuery1(query, folder);
+  auto other_adds = [&](const std::string& name1) {
+    ASSERT_EQ(InChild([&] { Copy(folder).Add(name1); }), 0);
+  };
+
+  query.Edit();
+  other_adds("Carter");
+  query.FieldByName("NAME2").SetAsString("Anne");
+  query.Post();
+  EXPECT_EQ(query.RecordCount(), 3);
+
+  query.Edit();
+  other_adds("Dent");
+  query.Delete();
+  EXPECT_EQ(query.RecordCount(), 3);
+  EXPECT_EQ(testing::ReadTestTable(folder).size(), 3u);
+}
+
+// A file system that keeps whole seconds (FAT on a memory stick) gives another program's change
+// in place the same size, count and time as before, if it comes within the same second.
+TEST(Sharing, AChangeInPlaceWithinTheSameWholeSecondIsSeen) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Adams"}, {"Allen"}});
+  Copy mine(folder);
+  const std::string path = folder + "VESK.DBF";
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec second[2] = {{now.tv_sec - 1, 0}, {now.tv_sec - 1, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), second, 0), 0);
+  mine.query.Refresh();
+  ASSERT_EQ(EntryCountsText(mine.query, mine.table), "2 : 2 Entries");
+
+  {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(385);  // Adams's deletion flag
+    file.put('*');
+  }
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), second, 0), 0);
+  mine.query.Refresh();
+  mine.table.Refresh();
+  EXPECT_EQ(EntryCountsText(mine.query, mine.table), "1 : 1 Entries");
 }
 
 TEST(Sharing, TwoDatasetPairsInOneProcessSeeEachOthersChanges) {

@@ -9,6 +9,7 @@
 #include "data/Dataset.h"
 #include "data/DbfFormat.h"
 #include "data/TableFile.h"
+#include "support/Datasets.h"
 #include "support/DbfBytes.h"
 #include "support/TestTable.h"
 
@@ -24,32 +25,14 @@ std::string FileBytes(const std::string& path) {
   return s.str();
 }
 
-// Opens Query1 and Table1 on folder/VESK.DBF and returns the NAME1 of every row of Query1.
-struct Opened {
-  Query query{"Query1"};
-  Table table{"Table1"};
-  explicit Opened(const std::string& folder, const std::string& sql = "select * from vesk") {
-    query.SetDatabaseName(folder);
-    query.AddSql(sql);
-    query.Open();
-    table.SetDatabaseName(folder);
-    table.SetTableName("VESK.DBF");
-    table.Open();
-  }
-  std::vector<std::string> Names() {
-    std::vector<std::string> names;
-    for (int row = 0; row < query.RecordCount(); ++row) names.push_back(query.RowValue(row, 0));
-    return names;
-  }
+// Query1 and Table1 opened on folder/VESK.DBF, and the NAME1 of every row of Query1.
+struct Opened : testing::ProgramDatasets {
+  using ProgramDatasets::ProgramDatasets;
+  std::vector<std::string> Names() { return testing::Name1s(query); }
 };
 
 std::string OpenError(const std::string& folder) {
-  try {
-    Opened opened(folder);
-  } catch (const AppError& e) {
-    return e.what();
-  }
-  return "";
+  return testing::ErrorOf([&] { Opened opened(folder); });
 }
 
 TEST(TableFormat, ReadsTheVersionsOfDbaseAndFoxPro) {

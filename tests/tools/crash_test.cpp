@@ -22,23 +22,18 @@
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/LetterQuery.h"
+#include "support/Datasets.h"
 #include "support/TestTable.h"
 
 namespace quillory {
 namespace {
-
-void OpenQuery1(Query& query, const std::string& folder) {
-  query.SetDatabaseName(folder);
-  query.AddSql(std::string(kStartSql));
-  query.Open();
-}
 
 // The child: endless appends and updates; never returns. Entry ids and update versions are
 // unique across rounds (round * 1,000,000 + step), so the parent can tell every write apart.
 [[noreturn]] void RunWriter(const std::string& folder, int round, int report_fd) {
   try {
     Query query("Query1");
-    OpenQuery1(query, folder);
+    testing::OpenQuery1(query, folder);
     std::mt19937 random(round);
     for (long step = 0;; ++step) {
       const long tag = round * 1000000L + step;
@@ -123,11 +118,9 @@ TEST(CrashTest, EveryChangeThatReturnedBeforeAKillIsKept) {
 
     // The table opens as the program opens it, and holds every change that returned.
     Query query("Query1");
-    ASSERT_NO_THROW(OpenQuery1(query, folder)) << "round " << round;
+    ASSERT_NO_THROW(testing::OpenQuery1(query, folder)) << "round " << round;
     Table table("Table1");
-    table.SetDatabaseName(folder);
-    table.SetTableName("VESK.DBF");
-    ASSERT_NO_THROW(table.Open()) << "round " << round;
+    ASSERT_NO_THROW(testing::OpenTable1(table, folder)) << "round " << round;
 
     std::map<long, long> version_of;  // entry id -> version found in the file
     for (int row = 0; row < query.RecordCount(); ++row) {

@@ -12,6 +12,7 @@
 #include "data/CodePage.h"
 #include "data/Dataset.h"
 #include "data/LetterQuery.h"
+#include "support/Datasets.h"
 #include "support/TestTable.h"
 
 namespace quillory {
@@ -103,9 +104,7 @@ class PeerReadTest : public ::testing::Test {
                          std::string(50, 'a'), std::string(50, 't'), std::string(10, 'p'),
                          std::string(15, '1'), std::string(15, '2')})});
     Query query("Query1");
-    query.SetDatabaseName(folder_);
-    query.AddSql(std::string(kStartSql));
-    query.Open();
+    testing::OpenQuery1(query, folder_);
     query.MoveTo(0);  // an update that shortens a value and adds accents
     query.Edit();
     query.FieldByName("NAME1").SetAsString("Sm\xEFth");
