@@ -103,11 +103,11 @@ int main(int argc, char* argv[]) {
   const std::string path = quillory::FindTableFile(large, "VESK.DBF");
   std::vector<double> scans, empty_starts, large_starts, switches;
   quillory::bench::ScanCounts counts;
-  // One of each first, so that fonts, the style and the file cache are warm for every figure.
-  counts = quillory::bench::MinimalScan(path, 'A');
+  // One of each first, so that fonts, the style and the file cache are warm for every figure;
+  // the first window of the process is the cold start (the application object, fonts, style).
   StartWindow(empty);
-  // The first window of the process, cold: the application object, the fonts and the style.
   const double first_window = since_main.nsecsElapsed() / 1e6;
+  counts = quillory::bench::MinimalScan(path, 'A');
   StartWindow(large);
   for (int run = 0; run < runs; ++run) {
     QElapsedTimer clock;

@@ -140,6 +140,26 @@ class WindowFrameTest : public QObject {
     QTRY_VERIFY(w.Count(quillory::WM_NCPAINT) >= 1);
   }
 
+  void ActivationByAClickSaysSo() {
+    RecordingWindow w;
+    w.resize(400, 300);
+    w.show();
+    RecordingWindow other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    w.messages.clear();
+    // The window becomes active while a mouse button is down on it.
+    QTest::mousePress(w.windowHandle(), Qt::LeftButton, {}, QPoint(200, 150));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::mouseRelease(w.windowHandle(), Qt::LeftButton, {}, QPoint(200, 150));
+    auto act = std::find_if(w.messages.begin(), w.messages.end(),
+                            [](const WindowMessage& m) { return m.msg == quillory::WM_ACTIVATE; });
+    QVERIFY(act != w.messages.end());
+    QCOMPARE(act->wparam & 0xFFFF, 2u);
+  }
+
   void CanvasIsDrawnOverTheFrameAndClearedBeforeEachPaint() {
     RecordingWindow w;
     w.resize(400, 300);
