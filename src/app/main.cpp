@@ -8,9 +8,9 @@
 
 namespace {
 
-// A user profile on the original platform always holds its colour scheme; a fresh one here has
-// none. Store the title colours of the desktop palette once, so that the title-bar painter (which
-// reads the store alone) and the window frame agree on where the gradient has to end.
+// The title-bar painter reads the title colours from the per-user colour store alone, and a fresh
+// store holds none, so its gradient would end in black beside the frame's own title colour. Store
+// the desktop palette's title colours once, where they are missing; colours a user put there stay.
 void StoreTitleColours() {
   quillory::Registry registry;
   if (!registry.OpenKey(QStringLiteral("Control Panel\\Colors"), true)) return;
