@@ -209,13 +209,19 @@ MainWindow::MainWindow(QWidget* parent) : FramedWindow(parent) {
   qApp->installEventFilter(this);
   InstallHelpKey(this);
 
-  GradientCaption1 = new TGradientCaption(this);
-  GradientCaption1->SetGradientColor(clBlue);
-  GradientCaption1->SetProductCaption(QStringLiteral("Quillory"));
-  GradientCaption1->SetProductCaptionColor(clYellow);
-  GradientCaption1->SetCaptionColor(clYellow);
-  GradientCaption1->SetProductCaptionFontStyle(fsBold | fsItalic);
-  GradientCaption1->SetCaptionFontStyle(fsBold | fsItalic);
+  // The painter reads the title colours from the per-user colour store, which may hold anything:
+  // an unreadable colour is shown like any error, and the window goes on with the frame's own
+  // title bar rather than the program ending before it starts.
+  RunGuarded([this] {
+    auto caption = std::make_unique<TGradientCaption>(this);
+    caption->SetGradientColor(clBlue);
+    caption->SetProductCaption(QStringLiteral("Quillory"));
+    caption->SetProductCaptionColor(clYellow);
+    caption->SetCaptionColor(clYellow);
+    caption->SetProductCaptionFontStyle(fsBold | fsItalic);
+    caption->SetCaptionFontStyle(fsBold | fsItalic);
+    GradientCaption1 = caption.release();
+  });
 
   TabSet1->setFocus();
   RunGuarded([this] { FormCreate(); });

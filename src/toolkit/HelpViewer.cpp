@@ -18,7 +18,9 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtEndian>
 #include <algorithm>
+#include <vector>
 
 #include "toolkit/Application.h"
 #include "toolkit/Guarded.h"
@@ -33,12 +35,67 @@ constexpr char kHelpKeyProperty[] = "quilloryHelpKey";
 
 QString TopicPage(int topic) { return QStringLiteral("topic%1.html").arg(topic); }
 
-// A help file once registered, by its path: the resource root its pages live under. A file
-// changed on disk since (a rebuilt help file) is registered again under a new root.
+// A help file once registered, by its path: the resource root its pages live under, and the
+// file's bytes, which the resource system reads in place for as long as they are registered. A
+// file changed on disk since (a rebuilt help file) is registered again under a new root.
 struct Registered {
   QString root;
   QDateTime modified;
+  QByteArray bytes;
 };
+
+// Qt's resource reader follows the offsets inside a resource file without checking them, and it
+// walks every registered file on each resource lookup of the program: a damaged help file would
+// bring the whole program down at some later lookup. So every offset is checked against the
+// file's size first.
+//
+// Layout (big-endian): "qres", version (1..3), tree, data and names offsets, [version 3: flags].
+// The tree is an array of nodes (14 bytes, 22 from version 2): name offset (4), flags (2), then
+// for a folder its child count (4) and first child's node index (4), for a file its territory
+// and language (2 + 2) and data offset (4). A name is its length in UTF-16 units (2), a hash (4)
+// and the units; a file's data is its size (4) and the bytes.
+bool IsSoundResourceFile(const QByteArray& bytes) {
+  const auto size = static_cast<quint64>(bytes.size());
+  const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
+  auto fits = [size](quint64 offset, quint64 length) {
+    return offset <= size && length <= size - offset;
+  };
+  auto u16 = [base](quint64 at) { return qFromBigEndian<quint16>(base + at); };
+  auto u32 = [base](quint64 at) { return qFromBigEndian<quint32>(base + at); };
+  if (!fits(0, 20) || !bytes.startsWith("qres")) return false;
+  const quint32 version = u32(4);
+  if (version < 1 || version > 3 || (version >= 3 && !fits(0, 24))) return false;
+  const quint64 tree = u32(8), data = u32(12), names = u32(16);
+  const quint64 node_size = version >= 2 ? 22 : 14;
+  if (!fits(tree, node_size)) return false;
+  const quint64 node_count = (size - tree) / node_size;
+  constexpr quint16 kCompressed = 0x01, kDirectory = 0x02, kCompressedZstd = 0x04;
+  std::vector<bool> seen(node_count, false);
+  std::vector<quint64> pending = {0};
+  while (!pending.empty()) {
+    const quint64 node = pending.back();
+    pending.pop_back();
+    if (node >= node_count || seen[node]) return false;  // outside the tree, or a cycle
+    seen[node] = true;
+    const quint64 at = tree + node * node_size;
+    const quint64 name = names + u32(at);
+    if (node != 0) {  // the root's name is never read
+      if (!fits(name, 6) || !fits(name + 6, 2ull * u16(name))) return false;
+    }
+    const quint16 flags = u16(at + 4);
+    if ((flags & ~(kCompressed | kDirectory | kCompressedZstd)) != 0) return false;
+    if (flags & kDirectory) {
+      const quint64 count = u32(at + 6), first = u32(at + 10);
+      if (first > node_count || count > node_count - first) return false;
+      for (quint64 child = first; child < first + count; ++child) pending.push_back(child);
+    } else {
+      const quint64 content = data + u32(at + 10);
+      if (!fits(content, 4) || !fits(content + 4, u32(content))) return false;
+      if ((flags & kCompressed) && !(flags & kCompressedZstd) && u32(content) < 4) return false;
+    }
+  }
+  return true;
+}
 
 QHash<QString, Registered>& RegisteredFiles() {
   static QHash<QString, Registered> files;
@@ -53,13 +110,23 @@ QString RegisterHelpFile(const QString& path) {
   auto found = RegisteredFiles().find(path);
   if (found != RegisteredFiles().end()) {
     if (found->modified == info.lastModified()) return found->root;
-    QResource::unregisterResource(path, found->root);
+    QResource::unregisterResource(reinterpret_cast<const uchar*>(found->bytes.constData()),
+                                  found->root);
     RegisteredFiles().erase(found);
   }
-  const QString root = QStringLiteral("/quillory-help-%1").arg(++next_root);
-  if (!QResource::registerResource(path, root)) return QString();
-  RegisteredFiles().insert(path, Registered{root, info.lastModified()});
-  return root;
+  // The bytes checked are the bytes registered: the file may change on disk meanwhile.
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  Registered entry{QString(), info.lastModified(), file.readAll()};
+  if (file.error() != QFileDevice::NoError || !IsSoundResourceFile(entry.bytes)) return QString();
+  entry.root = QStringLiteral("/quillory-help-%1").arg(++next_root);
+  if (!QResource::registerResource(reinterpret_cast<const uchar*>(entry.bytes.constData()),
+                                   entry.root)) {
+    return QString();
+  }
+  // QByteArray shares its buffer on copy, so the registered bytes stay where they are.
+  RegisteredFiles().insert(path, entry);
+  return entry.root;
 }
 
 bool HasPage(const QString& root, int topic) {

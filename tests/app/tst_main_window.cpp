@@ -482,6 +482,35 @@ class MainWindowTest : public QObject {
     QCOMPARE(shot.pixelColor(fx + 2, fy + 17), QColor(0, 0, 255));
   }
 
+  // The title colours come from the per-user colour store, which the user or another program
+  // may have filled with anything: a colour that cannot be read is reported, and the window
+  // starts and works all the same.
+  void UnreadableTitleColourIsReportedAndTheWindowStarts_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no number") << QStringLiteral("\"dark blue\"")
+                               << QStringLiteral("'d' is not a valid integer value");
+    QTest::newRow("not text") << QStringLiteral("dword:00ff0000")
+                              << QStringLiteral("Invalid data type for 'ActiveTitle'");
+  }
+  void UnreadableTitleColourIsReportedAndTheWindowStarts() {
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    Store("Database", QString::fromStdString(folder_));
+    {
+      QFile hive(Registry::HiveFile());
+      QVERIFY(hive.open(QIODevice::Append));
+      hive.write(("\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\n\"ActiveTitle\"=" + value +
+                  "\n").toUtf8());
+    }
+    Start();
+    QCOMPARE(int(messages_.size()), 1);
+    QCOMPARE(messages_[0].text, message);
+    QVERIFY(W().Query1.Active());
+    QCOMPARE(GridRows(), 2);
+    QCOMPARE(Counts(), QStringLiteral("7 : 7 Entries"));
+  }
+
   void HelpContentsAndAbout() {
     Store("Database", QString::fromStdString(folder_));
     Start();

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QtEndian>
 #include <QtTest>
 
 #include "toolkit/Application.h"
@@ -119,6 +120,20 @@ class HelpTest : public QObject {
                        dir->filePath(QStringLiteral("gone/Pellanor.hlp"))};
     QTest::newRow("not a help file")
         << junk.fileName() << 1 << QStringList{QStringLiteral("cannot be read"), junk.fileName()};
+    // The real help file with its root folder pointing far past the end of the file, as a
+    // damaged copy might: refused, not followed.
+    QFile good(Application::ProgramFolder() + QStringLiteral("Pellanor.hlp"));
+    good.open(QIODevice::ReadOnly);
+    QByteArray damaged = good.readAll();
+    const qsizetype tree = qFromBigEndian<quint32>(damaged.constData() + 8);
+    qToBigEndian<quint32>(0x00ffffff, damaged.data() + tree + 10);
+    QFile broken(dir->filePath(QStringLiteral("Damaged.hlp")));
+    broken.open(QIODevice::WriteOnly);
+    broken.write(damaged);
+    broken.close();
+    QTest::newRow("damaged help file")
+        << broken.fileName() << 1
+        << QStringList{QStringLiteral("cannot be read"), broken.fileName()};
     QTest::newRow("no such topic")
         << QStringLiteral("Pellanor.hlp") << 2 << QStringList{QStringLiteral("has no topic 2")};
   }
