@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "app/MainWindow.h"
+#include "app/StoredSettings.h"
 #include "caption/GradientCaption.h"
 #include "data/LetterQuery.h"
 #include "data/TableFile.h"
@@ -51,21 +52,8 @@ const std::vector<TestEntry> kEntries = {
     {.name1 = "Quayle", .town = "Ripon"},
 };
 
-const QString kKey = QStringLiteral("\\Software\\Mervane\\");
-const QString kSection = QStringLiteral("Quillory");
-
-QString Stored(const QString& name) {
-  Registry r;
-  r.OpenKey(kKey, true);
-  return r.ReadString(kSection, name, QStringLiteral("<missing>"));
-}
-
-void Store(const QString& name, const QString& value) {
-  Registry r;
-  r.OpenKey(kKey, true);
-  r.WriteString(kSection, name, value);
-  r.CloseKey();
-}
+using quillory::testing::Store;
+using quillory::testing::Stored;
 
 }  // namespace
 

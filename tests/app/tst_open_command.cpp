@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/MainWindow.h"
+#include "app/StoredSettings.h"
 #include "data/LetterQuery.h"
 #include "support/TestTable.h"
 #include "toolkit/Application.h"
@@ -22,21 +23,8 @@ using quillory::testing::TestEntry;
 
 namespace {
 
-const QString kKey = QStringLiteral("\\Software\\Mervane\\");
-const QString kSection = QStringLiteral("Quillory");
-
-QString Stored(const QString& name) {
-  Registry r;
-  r.OpenKey(kKey, true);
-  return r.ReadString(kSection, name, QStringLiteral("<missing>"));
-}
-
-void Store(const QString& name, const QString& value) {
-  Registry r;
-  r.OpenKey(kKey, true);
-  r.WriteString(kSection, name, value);
-  r.CloseKey();
-}
+using quillory::testing::Store;
+using quillory::testing::Stored;
 
 // Runs `act` on the open dialog once it is the active modal window; closes it afterwards in any
 // case, so that a failed check cannot leave exec() waiting.
