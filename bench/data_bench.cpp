@@ -163,16 +163,23 @@ void BM_Update(benchmark::State& state) {
 }
 BENCHMARK(BM_Update)->Iterations(200)->Unit(benchmark::kMillisecond);
 
+// Makes the n-th of a spread of rows under M current (a prime stride, so that changes land all over
+// the file rather than in one cached page); false, with the benchmark marked, when none is left.
+bool MoveToSpreadRow(Program& program, int n, benchmark::State& state) {
+  const int rows = program.query1.RecordCount();
+  if (rows == 0) {
+    state.SkipWithError("no entries left under M");
+    return false;
+  }
+  program.query1.MoveTo(static_cast<int>((n * 7919L) % rows));
+  return true;
+}
+
 void BM_Delete(benchmark::State& state) {
   Program program('M');
   int n = 0;
   for (auto _ : state) {
-    const int rows = program.query1.RecordCount();
-    if (rows == 0) {
-      state.SkipWithError("no entries left under M");
-      break;
-    }
-    program.query1.MoveTo(static_cast<int>((++n * 7919L) % rows));
+    if (!MoveToSpreadRow(program, ++n, state)) break;
     program.query1.Delete();
   }
   SampleMemory();
@@ -186,12 +193,7 @@ void BM_DeleteEntryCommand(benchmark::State& state) {
   Program program('M');
   int n = 0;
   for (auto _ : state) {
-    const int rows = program.query1.RecordCount();
-    if (rows == 0) {
-      state.SkipWithError("no entries left under M");
-      break;
-    }
-    program.query1.MoveTo(static_cast<int>((++n * 7919L) % rows));
+    if (!MoveToSpreadRow(program, ++n, state)) break;
     program.query1.Delete();
     program.query1.Refresh();
     program.table1.Refresh();

@@ -12,6 +12,7 @@
 #include "caption/GradientCaption.h"
 #include "data/LetterQuery.h"
 #include "data/TableFile.h"
+#include "support/RecordMessages.h"
 #include "support/TestTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/DBGrid.h"
@@ -84,10 +85,7 @@ class MainWindowTest : public QObject {
     QVERIFY(kScreensConfigured);
     QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1024, 768));
     InitToolkit();
-    SetMessageSeam([this](const MessageRequest& r) {
-      messages_.push_back(r);
-      return MsgButton::kOk;
-    });
+    quillory::testing::RecordMessages(&messages_);
   }
 
   // Every test has its own settings file and a fresh table; most store the table's folder.

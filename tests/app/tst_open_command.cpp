@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/StoredSettings.h"
 #include "data/LetterQuery.h"
+#include "support/RecordMessages.h"
 #include "support/TestTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/DBGrid.h"
@@ -77,10 +78,7 @@ class OpenCommandTest : public QObject {
  private slots:
   void initTestCase() {
     InitToolkit();
-    SetMessageSeam([this](const MessageRequest& r) {
-      messages_.push_back(r);
-      return MsgButton::kOk;
-    });
+    quillory::testing::RecordMessages(&messages_);
   }
 
   // Two tables (3 entries under K in the second) and a folder without one.

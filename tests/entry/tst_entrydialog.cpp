@@ -13,6 +13,7 @@
 #include "data/EntryRecord.h"
 #include "data/LetterQuery.h"
 #include "entry/EntryDialog.h"
+#include "support/RecordMessages.h"
 #include "support/TestTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/MessageBoxes.h"
@@ -103,10 +104,7 @@ class TestEntryDialog : public QObject {
  private slots:
   void initTestCase() {
     InitToolkit();
-    SetMessageSeam([this](const MessageRequest& r) {
-      messages_.push_back(r);
-      return MsgButton::kOk;
-    });
+    quillory::testing::RecordMessages(&messages_);
   }
   void init() { messages_.clear(); }
 

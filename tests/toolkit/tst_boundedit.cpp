@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "data/Dataset.h"
+#include "support/RecordMessages.h"
 #include "support/TestTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/BoundEdit.h"
@@ -87,10 +88,7 @@ class TestBoundEdit : public QObject {
  private slots:
   void initTestCase() {
     InitToolkit();
-    SetMessageSeam([this](const MessageRequest& r) {
-      messages_.push_back(r.text);
-      return MsgButton::kOk;
-    });
+    quillory::testing::RecordMessages(&messages_);
   }
   void init() { messages_.clear(); }
 

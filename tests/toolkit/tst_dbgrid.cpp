@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "data/Dataset.h"
+#include "support/RecordMessages.h"
 #include "support/TestTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/DBGrid.h"
@@ -85,10 +86,7 @@ class TestDBGrid : public QObject {
  private slots:
   void initTestCase() {
     InitToolkit();
-    SetMessageSeam([this](const MessageRequest& r) {
-      messages_.push_back(r.text);
-      return MsgButton::kOk;
-    });
+    quillory::testing::RecordMessages(&messages_);
   }
 
   void showsTheRowsUnderTheFieldsDisplayLabels() {
