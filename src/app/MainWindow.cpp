@@ -1,6 +1,6 @@
-// The main window's creation, layout, menu, keys, size rules and the small commands of the File
-// and Help menus. Start-up, close and Open (the settings) are in StartUp.cpp; the tab strip's
-// handlers in Tabs.cpp.
+// The main window's creation, layout, menu, keys and size rules. The menu commands are in
+// Commands.cpp; start-up, close and Open (the settings) in StartUp.cpp; the tab strip's handlers
+// in Tabs.cpp.
 #include "app/MainWindow.h"
 
 #include <QApplication>
@@ -21,8 +21,6 @@
 #include "toolkit/DataSource.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/HelpViewer.h"
-#include "toolkit/MessageBoxes.h"
-#include "toolkit/Printer.h"
 #include "toolkit/TabSet.h"
 
 // Resources compiled into a static library are registered by hand.
@@ -31,8 +29,6 @@ static void InitAppResources() { Q_INIT_RESOURCE(quillory); }
 namespace quillory {
 
 namespace {
-
-constexpr const char* kVersion = "1.0";
 
 // Connects a menu action to a handler of the window through guarded().
 template <typename F>
@@ -335,24 +331,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::SelectTabForLetter(char letter) {
   int tab = TabSet1->TabForAccessKey(QLatin1Char(letter));
   if (tab >= 0) TabSet1->SetTabIndex(tab);
-}
-
-void MainWindow::PrintSetup1Click() { Printer::Instance().RunSetupDialog(this); }
-
-void MainWindow::Exit1Click() { close(); }
-
-void MainWindow::HelpContents1Click() {
-  Application::Instance().SetHelpFile(QStringLiteral("Pellanor.hlp"));
-  ShowHelpTopic(1);
-}
-
-void MainWindow::About1Click() {
-  ShowAppMessage(QStringLiteral("Quillory %1\n\n"
-                                "Your address book, one initial letter at a time: browse, add, "
-                                "amend and delete entries, and print address labels for any "
-                                "label sheet.")
-                     .arg(QLatin1String(kVersion)),
-                 MsgIcon::kInformation);
 }
 
 }  // namespace quillory

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "data/Dataset.h"
-#include "toolkit/WindowFrame.h"
+#include "toolkit/FramedWindow.h"
 
 namespace quillory {
 
@@ -26,8 +26,9 @@ class TGradientCaption;
 // the program knows them by; each is connected through guarded() so an error shows in a message
 // box and the window goes on.
 //
-// Defined in src/app (creation, settings, layout, tabs, Open, small commands), src/entry (the
-// entry commands) and src/labels (Print).
+// Defined in src/app: creation and layout (MainWindow.cpp), the menu commands (Commands.cpp, each
+// a short call into the entry, labels or toolkit folder), start-up, close and Open (StartUp.cpp),
+// the tab strip (Tabs.cpp).
 class MainWindow : public FramedWindow {
   Q_OBJECT
  public:
@@ -62,32 +63,30 @@ class MainWindow : public FramedWindow {
   QFileDialog* OpenDialog1 = nullptr;
   TGradientCaption* GradientCaption1 = nullptr;
 
-  // Start-up and close (src/app).
+  // Start-up and close.
   void FormCreate();
   void FormClose();
   void FormResize();
 
-  // The letter query and the counts (src/app).
+  // The letter query and the counts.
   void SelectInitial(const std::string& pattern);
   void ShowEntryCounts();
   QString StatusPanelText(int index) const;
 
-  // Tab strip (src/app).
+  // Tab strip.
   void TabSet1Click();
   void TabSet1DrawTab(TabSet* Sender, QPainter& TabCanvas, const QRect& R, int Index,
                       bool Selected);
 
-  // File and Help menus (src/app).
+  // File and Help menus.
   void Open1Click();
   void PrintSetup1Click();
+  void Print1Click();
   void Exit1Click();
   void HelpContents1Click();
   void About1Click();
 
-  // Print (src/labels).
-  void Print1Click();
-
-  // Entry commands (src/entry).
+  // Entry commands.
   void DBGrid1DblClick();
   void ViewEntry1Click();
   void AddEntry1Click();

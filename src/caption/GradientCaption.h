@@ -6,7 +6,7 @@
 #include "caption/CaptionLayout.h"
 #include "caption/ColorArithmetic.h"
 #include "caption/Colors.h"
-#include "toolkit/WindowFrame.h"
+#include "toolkit/FramedWindow.h"
 
 namespace quillory {
 

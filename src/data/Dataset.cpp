@@ -8,7 +8,7 @@
 #include "data/AppError.h"
 #include "data/CodePage.h"
 #include "data/DbfTable.h"
-#include "data/EntryFields.h"
+#include "data/EntryTableLayout.h"
 #include "data/EntryRecord.h"
 #include "data/LocalSql.h"
 #include "data/TableFile.h"

@@ -14,7 +14,7 @@
 #include "data/CodePage.h"
 #include "data/DbfFormat.h"
 #include "data/DbfTable.h"
-#include "data/EntryFields.h"
+#include "data/EntryTableLayout.h"
 
 namespace quillory {
 

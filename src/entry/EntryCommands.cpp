@@ -1,42 +1,25 @@
-// The main window's commands for single entries: View, Add and Amend open a new entry dialog in
-// their mode; Delete asks first, then deletes the current entry.
+// The commands for single entries: View, Add and Amend open a new entry dialog in their mode;
+// Delete asks first, then deletes the current entry.
+#include "entry/EntryCommands.h"
+
 #include <memory>
 
-#include "app/MainWindow.h"
-#include "entry/EntryDialog.h"
 #include "toolkit/DataSource.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/TableText.h"
 
 namespace quillory {
 
-namespace {
-
-// A new dialog every time, shown modally and destroyed once it has closed, so that nothing
-// typed into one dialog can reach the next. Its result is not used.
-void RunEntryDialog(MainWindow& window, EntryDialogMode mode) {
-  auto dialog = std::make_unique<EntryDialog>(window.Query1, *window.DataSource2, &window);
+void RunEntryDialog(Query& query, DataSource& source, QWidget* parent, EntryMode mode) {
+  auto dialog = std::make_unique<EntryDialog>(query, source, parent);
   dialog->EntryDialogMode = mode;
   dialog->exec();
 }
 
-}  // namespace
-
-void MainWindow::DBGrid1DblClick() { RunEntryDialog(*this, EntryDialogMode::View); }
-
-void MainWindow::ViewEntry1Click() { DBGrid1DblClick(); }
-
-void MainWindow::AddEntry1Click() {
-  RunEntryDialog(*this, EntryDialogMode::Add);
-  ShowEntryCounts();
-}
-
-void MainWindow::AmendEntry1Click() { RunEntryDialog(*this, EntryDialogMode::Amend); }
-
-void MainWindow::DeleteEntry1Click() {
-  Query1.Edit();
-  const QString name1 = FromTableText(Query1.FieldByName("NAME1").AsString(), &Query1);
-  const QString name2 = FromTableText(Query1.FieldByName("NAME2").AsString(), &Query1);
+bool DeleteCurrentEntry(Query& query, Table& table) {
+  query.Edit();
+  const QString name1 = FromTableText(query.FieldByName("NAME1").AsString(), &query);
+  const QString name2 = FromTableText(query.FieldByName("NAME2").AsString(), &query);
 
   MessageRequest request;
   request.title = QStringLiteral("Warning");
@@ -47,12 +30,12 @@ void MainWindow::DeleteEntry1Click() {
   request.buttons = {MsgButton::kYes, MsgButton::kNo};
   request.default_button = MsgButton::kYes;
   request.escape_button = MsgButton::kNo;
-  if (ShowMessage(request) != MsgButton::kYes) return;
+  if (ShowMessage(request) != MsgButton::kYes) return false;
 
-  Query1.Delete();
-  Query1.Refresh();
-  Table1.Refresh();
-  ShowEntryCounts();
+  query.Delete();
+  query.Refresh();
+  table.Refresh();
+  return true;
 }
 
 }  // namespace quillory

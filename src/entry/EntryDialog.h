@@ -13,7 +13,7 @@
 namespace quillory {
 
 // What the entry dialog is opened for.
-enum class EntryDialogMode : std::uint8_t { View = 0, Add = 1, Amend = 2 };
+enum class EntryMode : std::uint8_t { View = 0, Add = 1, Amend = 2 };
 
 // The modal window in which the user looks at, adds or amends one entry. It keeps no copy of
 // the entry: its eleven bound edits show the current record of the query they are bound to
@@ -31,7 +31,7 @@ class EntryDialog : public QDialog {
   EntryDialog(Query& query, DataSource& source, QWidget* parent = nullptr);
   ~EntryDialog() override;
 
-  quillory::EntryDialogMode EntryDialogMode = quillory::EntryDialogMode::View;
+  EntryMode EntryDialogMode = EntryMode::View;
 
   // Bound edits, in tab order.
   BoundEdit* eName1 = nullptr;

@@ -1,14 +1,12 @@
-// The main window's Print command.
-#include "app/MainWindow.h"
+// The Print command: a Print Label dialog over the current entry.
+#include "labels/PrintCommand.h"
+
 #include "labels/LabelDialog.h"
 
 namespace quillory {
 
-// A new label dialog for every Print command, so several may be open at once, each with its own
-// text and settings. It has no parent window (the main window stays usable beside it) and deletes
-// itself when closed.
-void MainWindow::Print1Click() {
-  auto* dialog = new LabelDialog(Query1);
+void OpenLabelDialog(Dataset& query) {
+  auto* dialog = new LabelDialog(query);
   dialog->show();
 }
 

@@ -54,7 +54,7 @@ struct Registered {
 // for a folder its child count (4) and first child's node index (4), for a file its territory
 // and language (2 + 2) and data offset (4). A name is its length in UTF-16 units (2), a hash (4)
 // and the units; a file's data is its size (4) and the bytes.
-bool IsSoundResourceFile(const QByteArray& bytes) {
+bool IsWellFormedResourceFile(const QByteArray& bytes) {
   const auto size = static_cast<quint64>(bytes.size());
   const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
   auto fits = [size](quint64 offset, quint64 length) {
@@ -118,7 +118,7 @@ QString RegisterHelpFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QString();
   Registered entry{QString(), info.lastModified(), file.readAll()};
-  if (file.error() != QFileDevice::NoError || !IsSoundResourceFile(entry.bytes)) return QString();
+  if (file.error() != QFileDevice::NoError || !IsWellFormedResourceFile(entry.bytes)) return QString();
   entry.root = QStringLiteral("/quillory-help-%1").arg(++next_root);
   if (!QResource::registerResource(reinterpret_cast<const uchar*>(entry.bytes.constData()),
                                    entry.root)) {

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Prints label jobs through a real CUPS queue, the way a user's printer is reached: starts a private
 # CUPS server (its own configuration, spool and socket under a temporary folder), adds a queue with
-# the cups-pdf backend, makes it the default printer, and lets tst_LabelOutput print to the default
+# the cups-pdf backend, makes it the default printer, and lets tst_label_output print to the default
 # printer and check the PDF the queue writes.
 #   $1 the build's bin folder   $2 the source root
 set -u
@@ -99,7 +99,7 @@ cupsenable "$QUEUE"; cupsaccept "$QUEUE"
 echo "default printer: $(lpstat -d)"
 
 QUILLORY_CUPS_OUTPUT=$WORK/out QT_QPA_PLATFORM=offscreen \
-  "$BIN/labels_tst_LabelOutput" printQueueWritesTheJobWhereTheLayoutSays
+  "$BIN/labels_tst_label_output" printQueueWritesTheJobWhereTheLayoutSays
 rc=$?
 ls -l "$WORK/out"
 if [ $rc -ne 0 ]; then

@@ -10,7 +10,7 @@
 
 #include "data/AppError.h"
 #include "data/DbfTable.h"
-#include "data/EntryFields.h"
+#include "data/EntryTableLayout.h"
 #include "data/TableFile.h"
 
 namespace quillory::testing {

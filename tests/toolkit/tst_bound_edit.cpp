@@ -233,4 +233,4 @@ class TestBoundEdit : public QObject {
 };
 
 QTEST_MAIN(TestBoundEdit)
-#include "tst_boundedit.moc"
+#include "tst_bound_edit.moc"

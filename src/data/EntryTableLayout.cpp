@@ -1,4 +1,4 @@
-#include "data/EntryFields.h"
+#include "data/EntryTableLayout.h"
 
 #include "data/AppError.h"
 #include "data/EntryRecord.h"

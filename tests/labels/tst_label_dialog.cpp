@@ -502,4 +502,4 @@ class LabelDialogTest : public QObject {
 };
 
 QTEST_MAIN(LabelDialogTest)
-#include "tst_LabelDialog.moc"
+#include "tst_label_dialog.moc"

@@ -289,4 +289,4 @@ class LabelOutputTest : public QObject {
 };
 
 QTEST_MAIN(LabelOutputTest)
-#include "tst_LabelOutput.moc"
+#include "tst_label_output.moc"

@@ -22,7 +22,7 @@ using namespace quillory;
 using quillory::testing::ReadTestTable;
 using quillory::testing::TestEntry;
 
-Q_DECLARE_METATYPE(quillory::EntryDialogMode)
+Q_DECLARE_METATYPE(quillory::EntryMode)
 
 namespace {
 
@@ -46,7 +46,7 @@ struct Bench {
     source = std::make_unique<DataSource>(query);
   }
 
-  EntryDialog* Open(EntryDialogMode mode) {
+  EntryDialog* Open(EntryMode mode) {
     dialog = std::make_unique<EntryDialog>(query, *source);
     dialog->EntryDialogMode = mode;
     dialog->show();
@@ -109,20 +109,20 @@ class TestEntryDialog : public QObject {
   void init() { messages_.clear(); }
 
   void opensEachModeAsItShould_data() {
-    QTest::addColumn<EntryDialogMode>("mode");
+    QTest::addColumn<EntryMode>("mode");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("editable");
     QTest::addColumn<QString>("name1");
-    QTest::newRow("View") << EntryDialogMode::View << "View Entry" << int(DatasetState::kEdit)
-                          << false << "Baker";
-    QTest::newRow("Add") << EntryDialogMode::Add << "Add Entry" << int(DatasetState::kInsert)
-                         << true << "";
-    QTest::newRow("Amend") << EntryDialogMode::Amend << "Amend Entry" << int(DatasetState::kBrowse)
+    QTest::newRow("View") << EntryMode::View << "View Entry" << int(DatasetState::kEdit) << false
+                          << "Baker";
+    QTest::newRow("Add") << EntryMode::Add << "Add Entry" << int(DatasetState::kInsert) << true
+                         << "";
+    QTest::newRow("Amend") << EntryMode::Amend << "Amend Entry" << int(DatasetState::kBrowse)
                            << true << "Baker";
   }
   void opensEachModeAsItShould() {
-    QFETCH(EntryDialogMode, mode);
+    QFETCH(EntryMode, mode);
     QFETCH(QString, caption);
     QFETCH(int, state);
     QFETCH(bool, editable);
@@ -145,7 +145,7 @@ class TestEntryDialog : public QObject {
 
   void controlsSitWhereTheyWereDesigned() {
     Bench b;
-    EntryDialog* d = b.Open(EntryDialogMode::Amend);
+    EntryDialog* d = b.Open(EntryMode::Amend);
     struct Place {
       QWidget* w;
       QRect r;
@@ -200,7 +200,7 @@ class TestEntryDialog : public QObject {
 
   void addThenOkAtOnceStoresAnEmptyEntry() {
     Bench b;
-    EntryDialog* d = b.Open(EntryDialogMode::Add);
+    EntryDialog* d = b.Open(EntryMode::Add);
     QTRY_VERIFY(d->BitBtn1->hasFocus());
     QTest::keyClick(d->BitBtn1, Qt::Key_Return);
     QVERIFY(!d->isVisible());
@@ -213,7 +213,7 @@ class TestEntryDialog : public QObject {
 
   void addStoresTheTextAsTyped() {
     Bench b;
-    EntryDialog* d = b.Open(EntryDialogMode::Add);
+    EntryDialog* d = b.Open(EntryMode::Add);
     const QString western = QString::fromUtf8("  Ésprit ß £ ");
     b.Type(d->eName1, "  Bundy");
     d->eName2->setFocus();
@@ -257,7 +257,7 @@ class TestEntryDialog : public QObject {
     QFETCH(int, how);
     Bench b;
     const QByteArray before = b.FileBytes();
-    EntryDialog* d = b.Open(EntryDialogMode::Add);
+    EntryDialog* d = b.Open(EntryMode::Add);
     b.Type(d->eName1, "Zed");
     QCOMPARE(b.query.DisplayRowCount(), 3);  // Baker, Bond and the new one
     b.LeaveBy(Leave(how));
@@ -272,7 +272,7 @@ class TestEntryDialog : public QObject {
   void amendOfOneCharacterStoresEveryEdit() {
     Bench b;
     b.query.MoveTo(1);  // Bond
-    EntryDialog* d = b.Open(EntryDialogMode::Amend);
+    EntryDialog* d = b.Open(EntryMode::Amend);
     QCOMPARE(d->eTown->text(), QString("Bath"));
     b.Type(d->eTown, "s");
     QCOMPARE(b.query.State(), DatasetState::kEdit);
@@ -293,7 +293,7 @@ class TestEntryDialog : public QObject {
   void amendWithoutAChangeStoresNothingAndSaysNothing() {
     Bench b;
     const QByteArray before = b.FileBytes();
-    EntryDialog* d = b.Open(EntryDialogMode::Amend);
+    EntryDialog* d = b.Open(EntryMode::Amend);
     QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
     QVERIFY(!d->isVisible());
     QVERIFY(messages_.empty());
@@ -306,7 +306,7 @@ class TestEntryDialog : public QObject {
     QFETCH(int, how);
     Bench b;
     const QByteArray before = b.FileBytes();
-    EntryDialog* d = b.Open(EntryDialogMode::Amend);
+    EntryDialog* d = b.Open(EntryMode::Amend);
     b.Type(d->eName1, "ZZ");
     QCOMPARE(b.query.State(), DatasetState::kEdit);
     b.LeaveBy(Leave(how));
@@ -320,7 +320,7 @@ class TestEntryDialog : public QObject {
 
   void amendOnALetterWithoutEntriesBeginsANewOne() {
     Bench b('Q');
-    EntryDialog* d = b.Open(EntryDialogMode::Amend);
+    EntryDialog* d = b.Open(EntryMode::Amend);
     for (BoundEdit* edit : d->BoundEdits()) QCOMPARE(edit->text(), QString());
     b.Type(d->eName1, "Quinn");
     QCOMPARE(b.query.State(), DatasetState::kInsert);
@@ -346,7 +346,7 @@ class TestEntryDialog : public QObject {
     Bench b(letter);
     const QByteArray before = b.FileBytes();
     const int rows = b.query.DisplayRowCount();
-    EntryDialog* d = b.Open(EntryDialogMode::View);
+    EntryDialog* d = b.Open(EntryMode::View);
     QCOMPARE(d->eName1->text(), letter == 'B' ? QString("Baker") : QString());
     QTest::keyClicks(d->eName1, "typed");  // disabled: takes nothing
     QCOMPARE(d->eName1->text(), letter == 'B' ? QString("Baker") : QString());
@@ -372,13 +372,13 @@ class TestEntryDialog : public QObject {
 
   void theLabelEditsAreOnlyShown() {
     Bench b;
-    EntryDialog* d = b.Open(EntryDialogMode::Amend);
+    EntryDialog* d = b.Open(EntryMode::Amend);
     b.Type(d->Edit1, "xyz");
     QCOMPARE(d->Edit1->text(), QString("Surname / Companyxyz"));
     QCOMPARE(b.query.State(), DatasetState::kBrowse);
     QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
     QVERIFY(messages_.empty());
-    EntryDialog* again = b.Open(EntryDialogMode::Amend);
+    EntryDialog* again = b.Open(EntryMode::Amend);
     QCOMPARE(again->Edit1->text(), QString("Surname / Company"));
   }
 
@@ -396,7 +396,7 @@ class TestEntryDialog : public QObject {
     lock.l_len = 1;
     QCOMPARE(fcntl(fd, F_OFD_SETLK, &lock), 0);
 
-    EntryDialog* d = b.Open(EntryDialogMode::Add);
+    EntryDialog* d = b.Open(EntryMode::Add);
     b.Type(d->eName1, "Blocked");
     QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
     ::close(fd);
@@ -411,7 +411,7 @@ class TestEntryDialog : public QObject {
   void aClosedQueryStillLetsTheDialogOpenAndClose() {
     Bench b;
     b.query.Close();
-    EntryDialog* d = b.Open(EntryDialogMode::Add);
+    EntryDialog* d = b.Open(EntryMode::Add);
     QCOMPARE(messages_.size(), size_t(1));
     QCOMPARE(messages_[0].text, QString("Cannot perform this operation on a closed dataset"));
     QCOMPARE(d->windowTitle(), QString("Add Entry"));
@@ -424,4 +424,4 @@ class TestEntryDialog : public QObject {
 };
 
 QTEST_MAIN(TestEntryDialog)
-#include "tst_entrydialog.moc"
+#include "tst_entry_dialog.moc"

@@ -12,7 +12,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/SystemColors.h"
 #include "toolkit/SystemMetrics.h"
-#include "toolkit/WindowFrame.h"
+#include "toolkit/FramedWindow.h"
 
 using quillory::FramedWindow;
 using quillory::WindowMessage;
@@ -73,7 +73,7 @@ void Drag(QWidget* w, QPoint from, QPoint to) {
 
 }  // namespace
 
-class WindowFrameTest : public QObject {
+class FramedWindowTest : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
 
@@ -323,5 +323,5 @@ class WindowFrameTest : public QObject {
   }
 };
 
-QTEST_MAIN(WindowFrameTest)
-#include "tst_WindowFrame.moc"
+QTEST_MAIN(FramedWindowTest)
+#include "tst_framed_window.moc"

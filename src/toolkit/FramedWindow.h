@@ -23,7 +23,7 @@ inline constexpr std::uint32_t WM_NCACTIVATE = 0x0086;     // the frame's active
 
 // A top-level window that draws its own sizing frame and title bar (client-side decoration), so
 // that it looks and behaves the same on every window manager and a painter can draw over its
-// title bar. Implemented in WindowFrame.cpp; see there for the details of moving and resizing.
+// title bar. Implemented in FramedWindow.cpp; see there for the details of moving and resizing.
 class FramedWindow : public QMainWindow {
   Q_OBJECT
  public:

@@ -197,4 +197,4 @@ class TestDBGrid : public QObject {
 };
 
 QTEST_MAIN(TestDBGrid)
-#include "tst_dbgrid.moc"
+#include "tst_db_grid.moc"

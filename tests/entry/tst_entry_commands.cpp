@@ -282,4 +282,4 @@ class TestEntryCommands : public QObject {
 };
 
 QTEST_MAIN(TestEntryCommands)
-#include "tst_entrycommands.moc"
+#include "tst_entry_commands.moc"

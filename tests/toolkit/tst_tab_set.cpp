@@ -216,4 +216,4 @@ class TabSetTest : public QObject {
 };
 
 QTEST_MAIN(TabSetTest)
-#include "tst_TabSet.moc"
+#include "tst_tab_set.moc"

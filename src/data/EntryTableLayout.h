@@ -7,6 +7,9 @@
 
 namespace quillory {
 
+// The address record as a dBase table's layout: the field descriptors of a new table, and the
+// check that an opened table has the fields the record needs.
+
 // The eleven fields of the address record as dBase descriptors, in record order.
 std::vector<DbfField> EntryDbfFields();
 

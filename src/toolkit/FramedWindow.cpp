@@ -1,4 +1,4 @@
-#include "toolkit/WindowFrame.h"
+#include "toolkit/FramedWindow.h"
 
 #include <qdrawutil.h>
 

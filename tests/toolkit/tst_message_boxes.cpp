@@ -213,4 +213,4 @@ class MessageBoxesTest : public QObject {
 };
 
 QTEST_MAIN(MessageBoxesTest)
-#include "tst_messageboxes.moc"
+#include "tst_message_boxes.moc"

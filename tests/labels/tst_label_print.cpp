@@ -272,4 +272,4 @@ class LabelPrintTest : public QObject {
 };
 
 QTEST_MAIN(LabelPrintTest)
-#include "tst_LabelPrint.moc"
+#include "tst_label_print.moc"

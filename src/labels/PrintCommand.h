@@ -1,0 +1,12 @@
+#pragma once
+
+namespace quillory {
+
+class Dataset;
+
+// Opens a new Print Label dialog over query's current entry, so several may be open at once,
+// each with its own text and settings. It has no parent window (the window that opened it stays
+// usable beside it) and deletes itself when closed.
+void OpenLabelDialog(Dataset& query);
+
+}  // namespace quillory
