@@ -13,8 +13,6 @@ namespace quillory {
 
 namespace {
 
-using Mode = quillory::EntryDialogMode;
-
 // The window was designed as 435 x 300 pixels outside, with a 4-pixel sizing frame and a
 // 19-pixel caption: the controls below are placed in the 427 x 273 inside. The window manager
 // adds its own frame around that.
@@ -178,7 +176,7 @@ void EntryDialog::FormShow() {
   bool read_only = false;
   bool enabled = true;
   switch (EntryDialogMode) {
-    case Mode::View: {
+    case EntryMode::View: {
       const bool was_browsing = Query1.State() == DatasetState::kBrowse;
       Query1.Edit();
       view_began_edit_ = was_browsing && QueryEditing();
@@ -187,11 +185,11 @@ void EntryDialog::FormShow() {
       enabled = false;
       break;
     }
-    case Mode::Add:
+    case EntryMode::Add:
       Query1.Append();
       setWindowTitle(tr("Add Entry"));
       break;
-    case Mode::Amend:
+    case EntryMode::Amend:
       setWindowTitle(tr("Amend Entry"));
       break;
     default:
@@ -205,10 +203,10 @@ void EntryDialog::FormShow() {
 
 void EntryDialog::BitBtn1Click() {
   switch (EntryDialogMode) {
-    case Mode::Add:
+    case EntryMode::Add:
       StoreEntry();
       break;
-    case Mode::Amend:
+    case EntryMode::Amend:
       // Nothing the user changed, and nothing pending from before: there is nothing to store
       // (the query is in Browse, where writing a field would only fail).
       if (user_changed_ || Query1.Modified()) StoreEntry();
@@ -221,10 +219,10 @@ void EntryDialog::BitBtn1Click() {
 
 void EntryDialog::BitBtn2Click() {
   switch (EntryDialogMode) {
-    case Mode::Add:
+    case EntryMode::Add:
       Query1.Cancel();
       break;
-    case Mode::Amend:
+    case EntryMode::Amend:
       // What the user typed here was cancelled: it must not wait for a later settle to store it.
       if (QueryEditing()) Query1.Cancel();
       break;
@@ -243,7 +241,7 @@ void EntryDialog::StoreEntry() {
 }
 
 void EntryDialog::DropPendingChange() {
-  if ((EntryDialogMode == Mode::Add || EntryDialogMode == Mode::Amend) && QueryEditing()) {
+  if ((EntryDialogMode == EntryMode::Add || EntryDialogMode == EntryMode::Amend) && QueryEditing()) {
     Query1.Cancel();
   }
 }
