@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@
 
 namespace quillory {
 
-class DbfTable;  // the engine's open table file (DbfTable.h)
+class DatasetResult;  // the rows, read from the table file (DatasetResult.h)
 
 enum class DatasetState { kInactive, kBrowse, kEdit, kInsert };
 
@@ -96,17 +97,31 @@ class Dataset {
   void RemoveLink(DataLink* link);
 
  protected:
-  // What Open runs: the query evaluates its SQL text, the table takes the table name.
+  // What Open runs before it reads the rows: the query parses its SQL text, finds its file,
+  // attaches it to the result and sets the condition; the table takes the table name.
   virtual void OpenResult() = 0;
   // Fields that exist while the dataset is closed (Query1's eleven); none by default.
   virtual void DefineFields() {}
+
+  // What OpenResult and DefineFields build with.
+  struct FieldInfo {
+    std::string name;
+    std::string display;  // the display label; empty when none
+    int width = 0;
+    int file_index = -1;  // in the file's layout while open
+  };
+  void AddField(std::string name, std::string display, int width, int file_index = -1);
+  void ClearFields();
+  std::span<FieldInfo> FieldInfos();
+  DatasetResult& Result();
+
   std::string name_;
   std::string database_name_;
   DatasetState state_ = DatasetState::kInactive;
   bool modified_ = false;
-  friend class Field;
 
- public:
+ private:
+  friend class Field;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,182 @@
+#include "data/DatasetResult.h"
+
+#include <algorithm>
+
+#include "data/CodePage.h"
+#include "data/DbfFormat.h"
+#include "data/DbfTable.h"
+#include "data/LocalSql.h"
+#include "data/TableIndex.h"
+
+namespace quillory {
+namespace {
+
+unsigned char FoldAccents(unsigned char c) { return FoldByte(c, true); }
+unsigned char FoldAscii(unsigned char c) { return FoldByte(c, false); }
+
+// A scan of the file that keeps the live records whose field matches a LIKE pattern.
+struct LikeScan {
+  std::size_t record_length;
+  std::size_t offset;
+  std::size_t width;
+  std::string_view pattern;
+  unsigned char (*fold)(unsigned char);
+  std::vector<std::uint32_t>* rows;
+};
+
+void VisitLike(const unsigned char* records, std::uint32_t first, std::uint32_t count,
+               void* context) {
+  auto* scan = static_cast<LikeScan*>(context);
+  for (std::uint32_t i = 0; i < count; ++i, records += scan->record_length) {
+    if (records[0] == kDbfDeleted) continue;
+    std::string_view raw(reinterpret_cast<const char*>(records) + scan->offset, scan->width);
+    if (LikeMatches(TrimFieldValue(raw), scan->pattern, scan->fold))
+      scan->rows->push_back(first + i);
+  }
+}
+
+}  // namespace
+
+DatasetResult::DatasetResult() = default;
+DatasetResult::~DatasetResult() = default;
+
+void DatasetResult::Attach(const std::string& path) {
+  table_ = DbfTable::Open(path);
+  index_ = AcquireIndex(*table_);
+}
+
+void DatasetResult::Detach() {
+  table_.reset();
+  index_.reset();
+  condition_.reset();
+  rows_.clear();
+  rows_.shrink_to_fit();
+  current_ = -1;
+  cached_record_ = kNoRecord;
+}
+
+const DbfLayout& DatasetResult::Layout() const { return table_->Layout(); }
+
+void DatasetResult::SetCondition(int file_field, std::string like_pattern) {
+  condition_ = Condition{file_field, std::move(like_pattern)};
+}
+
+unsigned char (*DatasetResult::Fold() const)(unsigned char) {
+  return index_ && index_->fold_accents ? FoldAccents : FoldAscii;
+}
+
+void DatasetResult::Evaluate() {
+  rows_.clear();
+  whole_table_ = !condition_;
+  if (whole_table_) {
+    const std::vector<std::uint8_t>& keys = index_->keys;
+    rows_.reserve(index_->live);
+    for (std::uint32_t n = 0; n < keys.size(); ++n) {
+      if (keys[n] != TableIndex::kDeleted) rows_.push_back(n);
+    }
+  } else {
+    EvaluateCondition();
+  }
+  rows_generation_ = index_->generation;
+  cached_record_ = kNoRecord;
+}
+
+void DatasetResult::EvaluateCondition() {
+  const std::vector<std::uint8_t>& keys = index_->keys;
+  const DbfField& field = table_->Layout().fields[condition_->file_field];
+  const std::string& pattern = condition_->pattern;
+  const bool on_name1 = field.offset == index_->name1_offset;
+  const unsigned char first = pattern.empty() ? 0 : static_cast<unsigned char>(pattern[0]);
+  const unsigned char key = Fold()(first);
+  if (on_name1 && first != 0 && first != '%' && first != '_' && key != ' ' &&
+      key != TableIndex::kDeleted) {
+    // The index knows every record's first letter: only its candidates need a look, and none at
+    // all when the rest of the pattern is only %.
+    const bool rest_is_any =
+        pattern.size() > 1 && pattern.find_first_not_of('%', 1) == std::string::npos;
+    std::string record;
+    for (std::uint32_t n = 0; n < keys.size(); ++n) {
+      if (keys[n] != key) continue;
+      if (!rest_is_any) {
+        if (!table_->ReadRecord(n, record) || record[0] == kDbfDeleted) continue;
+        std::string_view value =
+            TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
+        if (!LikeMatches(value, pattern, Fold())) continue;
+      }
+      rows_.push_back(n);
+    }
+  } else {
+    LikeScan scan{table_->Layout().record_length,
+                  static_cast<std::size_t>(field.offset),
+                  static_cast<std::size_t>(field.width),
+                  pattern,
+                  Fold(),
+                  &rows_};
+    table_->Scan(0, static_cast<std::uint32_t>(keys.size()), VisitLike, &scan);
+  }
+}
+
+int DatasetResult::RowOf(std::uint32_t n) const {
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), n);
+  return it != rows_.end() && *it == n ? static_cast<int>(it - rows_.begin()) : -1;
+}
+
+void DatasetResult::Reevaluate() {
+  const std::uint32_t was = current_ >= 0 && current_ < Count() ? rows_[current_] : kNoRecord;
+  Evaluate();
+  const int row = was == kNoRecord ? -1 : RowOf(was);
+  if (row >= 0) {
+    current_ = row;
+  } else {
+    current_ = std::min(current_, Count() - 1);
+    if (current_ < 0 && !rows_.empty()) current_ = 0;
+  }
+}
+
+void DatasetResult::FollowFile() {
+  if (!whole_table_ || !table_) return;
+  if (!table_->LooksUnchanged()) CatchUpIndex(*index_, *table_);
+  if (rows_generation_ != index_->generation) Reevaluate();
+}
+
+const std::string* DatasetResult::RecordOfRow(int row) const {
+  if (row < 0 || row >= Count()) return nullptr;
+  const std::uint32_t n = rows_[row];
+  if (cached_record_ != n || cached_generation_ != index_->generation) {
+    if (!table_->ReadRecord(n, cached_)) {
+      cached_record_ = kNoRecord;
+      return nullptr;
+    }
+    cached_record_ = n;
+    cached_generation_ = index_->generation;
+  }
+  return &cached_;
+}
+
+bool DatasetResult::CatchUpBeforeWrite() {
+  CatchUpIndex(*index_, *table_);
+  return rows_generation_ == index_->generation;
+}
+
+void DatasetResult::OwnWriteSeen(bool rows_were_in_step) {
+  if (rows_were_in_step) rows_generation_ = index_->generation;
+}
+
+void DatasetResult::PostedRecord(std::uint32_t n) {
+  if (whole_table_) {
+    Evaluate();
+    current_ = RowOf(n);
+  } else {
+    rows_.push_back(n);
+    current_ = Count() - 1;
+    rows_generation_ = index_->generation;
+  }
+}
+
+void DatasetResult::DropRow(int row, bool rows_were_in_step) {
+  rows_.erase(rows_.begin() + row);
+  OwnWriteSeen(rows_were_in_step);
+  current_ = std::min(current_, Count() - 1);
+}
+
+}  // namespace quillory
