@@ -13,9 +13,10 @@ The rules, by the folder a file lives in:
   src/app       every library
   src/<other>   data, toolkit and its own folder: entry, labels, caption and any folder added
                 beside them; siblings never include each other (the main window joins them)
-  tools/        the files of quillory-table, and every header they reach, use data and tools
-                only, and no Qt; a file that only another target under tools/ compiles (the
-                label printing command, which prints through Qt) may also use toolkit and labels
+  tools/        the files of quillory-table use data, tools and libraries without Qt (never
+                toolkit or app), and no header they reach includes Qt; a file that only another
+                target under tools/ compiles (the label printing command, which prints through
+                Qt) may use data, toolkit, labels and Qt
   fuzz/         data only, and no Qt (the fuzz build compiles the data layer alone)
 """
 import json
@@ -31,6 +32,7 @@ TOOL_TARGET = 'quillory-table'
 SIBLING_USES = {'data', 'toolkit'}
 SRC_USES = {'data': {'data'}, 'toolkit': {'data', 'toolkit'}}
 QT_FREE = {'src/data', 'fuzz'}
+QT_LIBRARIES = {'src/toolkit', 'src/app'}  # Qt through and through
 
 
 def project_files(root):
@@ -140,9 +142,10 @@ def main():
             shown = f'{kind}{name}{">" if kind == "<" else chr(34)}'
             why = None
             if resolved is None and kind == '<' and QT_HEADER.match(name):
-                why = f'{TOOL_TARGET} uses no Qt (only a separate target under tools/ may)'
-            elif resolved and area(path) == 'tools' and area(resolved) not in ('src/data', 'tools'):
-                why = f'{TOOL_TARGET} may use data and tools only, not {area(resolved)}'
+                why = f'{TOOL_TARGET} reaches no Qt (only a separate target under tools/ may)'
+            elif resolved and area(path) == 'tools' and area(resolved) in QT_LIBRARIES:
+                why = f'{TOOL_TARGET} may use data, tools and libraries without Qt, not ' + \
+                    area(resolved)
             if why and (path, number) not in reported:
                 reported.add((path, number))
                 fault(path, number, shown, why)
