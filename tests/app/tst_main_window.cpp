@@ -264,15 +264,22 @@ class MainWindowTest : public QObject {
 
   void AltLettersChooseTabsBeforeTheMenus_data() {
     QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("tab");
-    QTest::newRow("Alt+E") << int(Qt::Key_E) << 4;
-    QTest::newRow("Alt+F") << int(Qt::Key_F) << 5;
-    QTest::newRow("Alt+H") << int(Qt::Key_H) << 7;
-    QTest::newRow("Alt+Q") << int(Qt::Key_Q) << 16;
+    const int alt = Qt::AltModifier;
+    const int alt_shift = Qt::AltModifier | Qt::ShiftModifier;
+    QTest::newRow("Alt+E") << int(Qt::Key_E) << alt << 4;
+    QTest::newRow("Alt+F") << int(Qt::Key_F) << alt << 5;
+    QTest::newRow("Alt+H") << int(Qt::Key_H) << alt << 7;
+    QTest::newRow("Alt+Q") << int(Qt::Key_Q) << alt << 16;
+    // Shift held as well makes no difference.
+    QTest::newRow("Alt+Shift+F") << int(Qt::Key_F) << alt_shift << 5;
+    QTest::newRow("Alt+Shift+Q") << int(Qt::Key_Q) << alt_shift << 16;
   }
 
   void AltLettersChooseTabsBeforeTheMenus() {
     QFETCH(int, key);
+    QFETCH(int, modifiers);
     QFETCH(int, tab);
     Store("Database", QString::fromStdString(folder_));
     StartActive();
@@ -280,7 +287,7 @@ class MainWindowTest : public QObject {
          {static_cast<QWidget*>(W().DBGrid1), static_cast<QWidget*>(W().TabSet1)}) {
       W().TabSet1->SetTabIndex(tab == 0 ? 1 : 0);
       focus->setFocus();
-      QTest::keyClick(focus, Qt::Key(key), Qt::AltModifier);
+      QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
       QCOMPARE(W().TabSet1->TabIndex(), tab);
       QVERIFY(!W().File1->isVisible());
       QVERIFY(!W().Edit1->isVisible());
@@ -486,8 +493,8 @@ class MainWindowTest : public QObject {
     {
       QFile hive(Registry::HiveFile());
       QVERIFY(hive.open(QIODevice::Append));
-      hive.write(("\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\n\"ActiveTitle\"=" + value +
-                  "\n").toUtf8());
+      hive.write(("\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\n\"ActiveTitle\"=" + value + "\n")
+                     .toUtf8());
     }
     Start();
     QCOMPARE(int(messages_.size()), 1);

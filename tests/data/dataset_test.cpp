@@ -21,6 +21,20 @@ using testing::DbfBytes;
 using testing::ErrorOf;
 using testing::TestEntry;
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Sets the deletion flag of record n (from 0) of an eleven-field table, as another program does.
+void FlagDeletedByAnotherProgram(const std::string& path, int n) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(385 + 641 * n);
+  file.put('*');
+}
+
 std::vector<std::string> Names(const std::vector<TestEntry>& entries) {
   std::vector<std::string> names;
   for (const TestEntry& e : entries) names.push_back(e.name1);
@@ -273,12 +287,7 @@ TEST_F(DatasetTest, MoveToSettlesAPendingChangeFirst) {
 
 TEST_F(DatasetTest, UpdateRewritesOnlyItsRecordInPlace) {
   Make({{"Adams"}, {"Baker"}, {"Carter"}});
-  auto bytes = [&] {
-    std::ifstream in(folder_ + "VESK.DBF", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
+  auto bytes = [&] { return FileBytes(folder_ + "VESK.DBF"); };
   const std::string before = bytes();
   OpenQuery();
   query_.MoveTo(1);
@@ -298,6 +307,53 @@ TEST_F(DatasetTest, UpdateRewritesOnlyItsRecordInPlace) {
   }
 }
 
+// The file is what other programs read: a shorter value must leave blanks after it in the file,
+// not the old value's tail. Fixture and expected file are built by hand, not by the engine, so
+// that a fault shared by the engine's writing and reading cannot hide.
+TEST_F(DatasetTest, AShorterValueLeavesBlanksAfterItInTheFile) {
+  folder_ = testing::MakeTempFolder();
+  const std::string path = folder_ + "VESK.DBF";
+  DbfBytes before = DbfBytes::Entries();
+  before.Add({"Adams"}).Add({"Johnson", "Elizabeth", "12 Long Street", "", "Bradford"});
+  before.Add({"Carter"});
+  before.WriteTo(path);
+  OpenQuery();
+  query_.MoveTo(1);
+  query_.Edit();
+  query_.FieldByName("NAME1").SetAsString("Li");
+  query_.FieldByName("NAME2").SetAsString("");
+  query_.FieldByName("STREET").SetAsString("1 Road");
+  query_.FieldByName("TOWN").SetAsString("York");
+  query_.Post();
+
+  DbfBytes after = DbfBytes::Entries();
+  after.Add({"Adams"}).Add({"Li", "", "1 Road", "", "York"}).Add({"Carter"});
+  const std::string want = after.Bytes();
+  std::string got = FileBytes(path);
+  ASSERT_EQ(got.size(), want.size());
+  got.replace(1, 3, want.substr(1, 3));  // the date of the last change: today's
+  EXPECT_EQ(testing::FirstDifference(got, want), "");
+  EXPECT_EQ(Name1(), "Li");
+  EXPECT_EQ(query_.FieldByName("STREET").AsString(), "1 Road");
+}
+
+// Another program flagged the record deleted while it was being edited: the update must fail
+// and leave the record as that program left it, neither brought back to life nor written.
+TEST_F(DatasetTest, AnUpdateOfARecordAnotherProgramFlaggedDeletedFails) {
+  Make({{"Adams"}, {"Baker"}});
+  const std::string path = folder_ + "VESK.DBF";
+  OpenQuery();
+  query_.MoveTo(1);
+  query_.Edit();
+  query_.FieldByName("TOWN").SetAsString("Leeds");
+  FlagDeletedByAnotherProgram(path, 1);
+  const std::string flagged = FileBytes(path);
+  EXPECT_EQ(ErrorOf([&] { query_.Post(); }), "The record was deleted by another user");
+  EXPECT_EQ(testing::FirstDifference(FileBytes(path), flagged), "");
+  query_.Cancel();
+  EXPECT_EQ(Names(testing::ReadTestTable(folder_)), std::vector<std::string>{"Adams"});
+}
+
 TEST_F(DatasetTest, AFileCutShortWhileOpenIsReportedAndNeitherReadPastNorWritten) {
   Make({{"Adams"}, {"Baker"}, {"Carter"}});
   OpenQuery();
@@ -311,13 +367,13 @@ TEST_F(DatasetTest, AFileCutShortWhileOpenIsReportedAndNeitherReadPastNorWritten
   EXPECT_EQ(ErrorOf([&] { query_.Refresh(); }), damaged);
   EXPECT_EQ(query_.RowValue(2, 0), "");  // beyond the end: nothing, and no crash
   EXPECT_EQ(query_.RowValue(0, 0), "Adams");
-  EXPECT_NE(ErrorOf([&] { query_.Edit(); }), "");
-  EXPECT_NE(ErrorOf([&] {
+  EXPECT_EQ(ErrorOf([&] { query_.Edit(); }), damaged);
+  EXPECT_EQ(ErrorOf([&] {
               query_.Append();
               query_.FieldByName("NAME1").SetAsString("X");
               query_.Post();
             }),
-            "");
+            damaged);
   struct stat st {};
   stat(path.c_str(), &st);
   EXPECT_EQ(st.st_size, 385 + 641 + 100);

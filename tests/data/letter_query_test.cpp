@@ -8,6 +8,7 @@
 #include "data/LetterQuery.h"
 #include "data/LocalSql.h"
 #include "support/Datasets.h"
+#include "support/DbfBytes.h"
 #include "support/TestTable.h"
 
 namespace quillory {
@@ -92,6 +93,62 @@ TEST_F(LetterQueryTest, CountsAtStartUpAndAfterLetterSwitches) {
   EXPECT_EQ(listed, 149);
 }
 
+// Which letter's tab lists a name, for every first byte that has one: both letter cases, and
+// each accented letter of Windows-1252 under its base letter. The table is written out here by
+// hand rather than taken from the code page's own tables.
+TEST_F(LetterQueryTest, EveryLetterAndAccentedLetterIsListedUnderItsBaseLetter) {
+  const std::vector<std::pair<char, std::string>> under = {
+      {'A', "Aa\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xE0\xE1\xE2\xE3\xE4\xE5\xE6"},  // Æ æ too
+      {'B', "Bb"},
+      {'C', "Cc\xC7\xE7"},
+      {'D', "Dd\xD0\xF0"},  // Ð ð
+      {'E', "Ee\xC8\xC9\xCA\xCB\xE8\xE9\xEA\xEB"},
+      {'F', "Ff"},
+      {'G', "Gg"},
+      {'H', "Hh"},
+      {'I', "Ii\xCC\xCD\xCE\xCF\xEC\xED\xEE\xEF"},
+      {'J', "Jj"},
+      {'K', "Kk"},
+      {'L', "Ll"},
+      {'M', "Mm"},
+      {'N', "Nn\xD1\xF1"},
+      {'O', "Oo\x8C\x9C\xD2\xD3\xD4\xD5\xD6\xD8\xF2\xF3\xF4\xF5\xF6\xF8"},  // Œ œ Ø ø
+      {'P', "Pp"},
+      {'Q', "Qq"},
+      {'R', "Rr"},
+      {'S', "Ss\x8A\x9A\xDF"},  // Š š ß
+      {'T', "Tt"},
+      {'U', "Uu\xD9\xDA\xDB\xDC\xF9\xFA\xFB\xFC"},
+      {'V', "Vv"},
+      {'W', "Ww"},
+      {'X', "Xx"},
+      {'Y', "Yy\x9F\xDD\xFD\xFF"},  // Ÿ Ý ý ÿ
+      {'Z', "Zz\x8E\x9E"},          // Ž ž
+  };
+  // First bytes under no letter: a blank, digits, signs, and letters without a base letter.
+  const std::string none = " 09\xD7\xF7\xDE\xFE";  // × ÷ Þ þ
+  std::vector<TestEntry> entries;
+  for (const auto& [letter, bytes] : under) {
+    for (char b : bytes) entries.push_back({b + std::string("name"), b + std::string("name")});
+  }
+  for (char b : none) entries.push_back({b + std::string("name"), b + std::string("name")});
+  testing::WriteTestTable(folder_, entries);
+  StartUp();
+  for (const auto& [letter, bytes] : under) {
+    SCOPED_TRACE(std::string("under ") + letter);
+    std::vector<std::string> expected;
+    for (char b : bytes) expected.push_back(b + std::string("name"));
+    // NAME1 through the letter index, NAME2 through a scan of the file: the same rule.
+    SelectInitial(query_, LetterPattern(letter));
+    EXPECT_EQ(Names(), expected);
+    query_.Close();
+    testing::OpenQuery1(query_, folder_,
+                        std::string("select * from vesk where name2 like \"") + letter + "%\"");
+    EXPECT_EQ(Names(), expected);
+  }
+  EXPECT_EQ(table_.RecordCount(), static_cast<int>(entries.size()));
+}
+
 TEST_F(LetterQueryTest, EmptyTableCountsZeroForEveryLetter) {
   testing::WriteTestTable(folder_, {});
   StartUp();
@@ -109,7 +166,8 @@ TEST_F(LetterQueryTest, CountsOfAClosedDatasetFail) {
 }
 
 TEST_F(LetterQueryTest, AFailedOpenLeavesTheQueryClosedWithTheNewText) {
-  EXPECT_NE(ErrorOf([&] { SelectInitial(query_, LetterPattern('C')); }), "");
+  EXPECT_EQ(ErrorOf([&] { SelectInitial(query_, LetterPattern('C')); }),
+            "Table 'Vesk' does not exist in folder " + folder_);
   EXPECT_FALSE(query_.Active());
   EXPECT_EQ(query_.SqlText(), std::string(kLetterQueryPrefix) + "\"C%\"");
 }
@@ -135,7 +193,11 @@ TEST_F(LetterQueryTest, OwnChangesShowInTheCountsAtOnce) {
 }
 
 TEST_F(LetterQueryTest, TheDialectReadsEveryFormTheProgramMightSend) {
-  testing::WriteTestTable(folder_, {{"Adams", "x"}, {"Allen", "y"}, {"Baker", "x_1"}, {"O'Neil"}});
+  // Gala is deleted: no form of the query may list it, whether the letter index or a scan of
+  // the file answers.
+  testing::DbfBytes t = testing::DbfBytes::Entries();
+  t.Add({"Adams", "x"}).Add({"Gala", "xa"}, '*').Add({"Allen", "y"}).Add({"Baker", "x_1"});
+  t.Add({"O'Neil"}).WriteTo(folder_ + "VESK.DBF");
   struct Case {
     std::string sql;
     std::vector<std::string> names;
@@ -153,6 +215,10 @@ TEST_F(LetterQueryTest, TheDialectReadsEveryFormTheProgramMightSend) {
       {"select * from vesk where name1 like \"\"", {}},
       {"select * from vesk where name1 like 'a'", {}},  // the whole value, not its first letter
       {"select * from vesk where name1 like 'b%r'", {"Baker"}},
+      {"select * from vesk where name1 like '%a%'", {"Adams", "Allen", "Baker"}},
+      {"select * from vesk where name1 like 'g%'", {}},
+      {"select * from vesk where name1 like 'G_la'", {}},
+      {"select * from vesk where name2 like '%a'", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);

@@ -154,6 +154,44 @@ TEST(Sharing, AChangeInPlaceWithinTheSameWholeSecondIsSeen) {
   EXPECT_EQ(EntryCountsText(mine.query, mine.table), "1 : 1 Entries");
 }
 
+// A local file system stamps a change with the clock's coarse tick: another program's change in
+// place within the tick of our reading leaves size, count and time as they were, so a reading
+// taken that close to the file's time must not be trusted on the next Refresh.
+TEST(Sharing, AChangeInPlaceWithinTheTickOfTheFileTimeIsSeen) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Adams"}, {"Allen"}});
+  const std::string path = folder + "VESK.DBF";
+  auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  // The reading must fall inside the tick: a few milliseconds after the file's time. A machine
+  // too busy to open the table that quickly gets another try.
+  for (int attempt = 1;; ++attempt) {
+    timespec stamp{};
+    clock_gettime(CLOCK_REALTIME, &stamp);
+    stamp.tv_nsec = stamp.tv_nsec >= 2'000'000 ? stamp.tv_nsec - 1'000'000 : 1'000'001;
+    const timespec times[2] = {stamp, stamp};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    Copy mine(folder);
+    timespec read_by{};
+    clock_gettime(CLOCK_REALTIME, &read_by);
+    if (ns(read_by) - ns(stamp) > 10'000'000) {
+      ASSERT_LT(attempt, 50) << "could not open the table within 10 ms of its file time";
+      continue;
+    }
+    ASSERT_EQ(EntryCountsText(mine.query, mine.table), "2 : 2 Entries");
+    {
+      std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(385);  // Adams's deletion flag
+      file.put('*');
+    }
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    mine.query.Refresh();
+    mine.table.Refresh();
+    EXPECT_EQ(EntryCountsText(mine.query, mine.table), "1 : 1 Entries");
+    EXPECT_EQ(mine.query.FieldByName("NAME1").AsString(), "Allen");
+    break;
+  }
+}
+
 TEST(Sharing, TwoDatasetPairsInOneProcessSeeEachOthersChanges) {
   const std::string folder = testing::MakeTempFolder();
   testing::WriteTestTable(folder, {{"Adams"}});

@@ -101,4 +101,17 @@ struct DbfBytes {
   }
 };
 
+// Empty when the two files' bytes are equal, else where they first differ: a readable failure
+// in place of two dumps of a whole table.
+inline std::string FirstDifference(const std::string& got, const std::string& want) {
+  if (got == want) return {};
+  std::size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  auto at = [i](const std::string& s) {
+    return i < s.size() ? std::to_string(static_cast<unsigned char>(s[i])) : std::string("end");
+  };
+  return "byte " + std::to_string(i) + " is " + at(got) + ", expected " + at(want) + " (sizes " +
+         std::to_string(got.size()) + " and " + std::to_string(want.size()) + ")";
+}
+
 }  // namespace quillory::testing

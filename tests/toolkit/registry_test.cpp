@@ -1,10 +1,13 @@
 #include "toolkit/Registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <climits>
 #include <functional>
@@ -235,6 +238,50 @@ TEST_F(RegistryTest, TwoHandlesDoNotUndoEachOthersSettings) {
   ASSERT_TRUE(check.OpenKeyReadOnly(QStringLiteral("Control Panel\\Colors")));
   EXPECT_EQ(check.ReadString(QStringLiteral("ActiveTitle")), QStringLiteral("0 0 128"));
   EXPECT_EQ(check.ReadString(QStringLiteral("Missing")), QString());
+}
+
+// Another running copy saving its settings holds the hive's lock file while it reads, changes
+// and writes the file. A save of ours meanwhile must wait for it: written at once, it would be
+// overwritten by the other copy's file, made from what it read before.
+TEST_F(RegistryTest, ASaveWaitsForAnotherCopysSaveUnderwayAndKeepsBothChanges) {
+  WriteHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\n\"WndWidth\"=\"1\"\n");
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Mervane\\"), true));
+  reg.WriteInteger(QStringLiteral("Quillory"), QStringLiteral("LeftPos"), 10);
+
+  int locked[2];
+  ASSERT_EQ(pipe(locked), 0);
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    // The other copy's save: lock, read, a pause (a slow disk), write the file with its change.
+    QLockFile lock(hive_ + QStringLiteral(".lock"));
+    if (!lock.tryLock(1000)) _exit(1);
+    QFile in(hive_);
+    if (!in.open(QIODevice::ReadOnly)) _exit(1);
+    const QByteArray text = in.readAll();
+    in.close();
+    (void)!write(locked[1], "y", 1);
+    usleep(300'000);
+    QFile out(hive_);
+    if (!out.open(QIODevice::WriteOnly)) _exit(1);
+    out.write(text + "\"TopPos\"=\"20\"\n");
+    out.close();
+    lock.unlock();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(locked[0], &c, 1), 1);
+  reg.CloseKey();  // our save, while the other copy's is underway
+  int status = -1;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  Registry check;
+  ASSERT_TRUE(check.OpenKey(QStringLiteral("\\Software\\Mervane\\"), false));
+  EXPECT_EQ(check.ReadInteger(QStringLiteral("Quillory"), QStringLiteral("TopPos"), 0), 20);
+  EXPECT_EQ(check.ReadInteger(QStringLiteral("Quillory"), QStringLiteral("LeftPos"), 0), 10);
+  EXPECT_EQ(check.ReadInteger(QStringLiteral("Quillory"), QStringLiteral("WndWidth"), 0), 1);
 }
 
 TEST_F(RegistryTest, TheFileIsReplacedWholeNotRewrittenInPlace) {

@@ -8,8 +8,8 @@ src=$2
 tool="$bin/quillory-table"
 # shellcheck source=tests/tools/script_helpers.sh
 source "$(dirname "$0")/script_helpers.sh"
-# Runs the tool and expects exit status 1, nothing on standard output and a message on standard
-# error that contains the given text.
+# Runs the tool and expects exit status 1, nothing on standard output and exactly the given
+# message on standard error.
 expect_error() {  # text args...
   local want=$1
   shift
@@ -19,7 +19,7 @@ expect_error() {  # text args...
   err=$(<"$work/stderr")
   [[ $rc -eq 1 ]] || fail "quillory-table $*: exit status $rc, expected 1"
   [[ -z "$out" ]] || fail "quillory-table $*: printed '$out' although it failed"
-  [[ "$err" == *"$want"* ]] || fail "quillory-table $*: message '$err' lacks '$want'"
+  [[ "$err" == "$want" ]] || fail "quillory-table $*: message '$err', expected '$want'"
 }
 header='NAME1,NAME2,STREET,AREA,TOWN,POSTCODE,PHONE,FAX,NOTES1,NOTES2,NOTES3'
 
@@ -29,11 +29,12 @@ for command in create import export query check generate; do
   [[ "$help" == *"$command FOLDER"* || "$help" == *"$command [--count] FOLDER"* ]] ||
     fail "--help does not list $command"
 done
-expect_error "no command" 
-expect_error "unknown command 'frobnicate'" frobnicate "$work"
-expect_error "usage: quillory-table export FOLDER" export
-expect_error "unknown option '--count' for export" export --count "$work"
-expect_error "N must be a number" generate "$work/g" 12x
+try=$'\nTry \'quillory-table --help\'.'
+expect_error "quillory-table: no command given$try"
+expect_error "quillory-table: unknown command 'frobnicate'$try" frobnicate "$work"
+expect_error "quillory-table: usage: quillory-table export FOLDER$try" export
+expect_error "quillory-table: unknown option '--count' for export$try" export --count "$work"
+expect_error "quillory-table: N must be a number, not '12x'$try" generate "$work/g" 12x
 
 # --- create -----------------------------------------------------------------------------------
 t="$work/t"
@@ -41,10 +42,10 @@ t="$work/t"
 expect_eq "$("$tool" check "$t")" "ok 0" "a new table is empty"
 expect_eq "$("$tool" export "$t")" "$header" "a new table exports only the header"
 cp "$t/VESK.DBF" "$work/empty.dbf"
-expect_error "VESK" create "$t"
+expect_error "A table $t/VESK.DBF already exists" create "$t"
 cmp -s "$t/VESK.DBF" "$work/empty.dbf" || fail "a refused create changed the table"
 mkdir "$work/lower" && cp "$work/empty.dbf" "$work/lower/vesk.dbf"
-expect_error "" create "$work/lower"
+expect_error "A table $work/lower/VESK.DBF already exists" create "$work/lower"
 [[ ! -e "$work/lower/VESK.DBF" ]] || fail "create made VESK.DBF beside an existing vesk.dbf"
 
 # --- import and export ------------------------------------------------------------------------
@@ -78,7 +79,7 @@ expect_eq "$("$tool" export "$work/t3" | tail -1)" "From stdin,,,,,,,,,," "impor
 cp "$t/VESK.DBF" "$work/before.dbf"
 bad() {  # name message csv-text
   printf '%b' "$3" >"$work/$1.csv"
-  expect_error "$2" import "$t" "$work/$1.csv"
+  expect_error "$work/$1.csv: $2" import "$t" "$work/$1.csv"
   cmp -s "$t/VESK.DBF" "$work/before.dbf" || fail "the refused import $1 changed the table"
 }
 name51=$(printf 'x%.0s' {1..51})
@@ -86,22 +87,35 @@ bad too_long "row 2 (line 3), field NAME1: 51 characters, longer than its 50" \
   "NAME1,TOWN\nGood,Town\n$name51,Town\n"
 bad postcode_long "row 2 (line 3), field POSTCODE: 11 characters, longer than its 10" \
   "NAME1,POSTCODE\nGood,AB1\nBad,AB12 34CDEF\n"
-bad not_cp1252 "row 2 (line 3), field NAME2: holds a character that the table's code page" \
+bad not_cp1252 "row 2 (line 3), field NAME2: holds a character that the table's code page \
+(windows-1252) cannot hold" \
   "NAME1,NAME2\nGood,x\nNovak,Dvořák\n"
 bad not_utf8 "row 2 (line 3), field TOWN: the text is not valid UTF-8" \
   "NAME1,TOWN\nGood,x\nBad,M\xfcnchen\n"
-bad line_break "row 2 (line 3), field NOTES1: holds a line break" \
+bad line_break "row 2 (line 3), field NOTES1: holds a line break or another control character" \
   "NAME1,NOTES1\nGood,x\nBad,\"two\nlines\"\n"
 bad field_count "row 2 (line 3) has 3 fields, the header has 2" \
   "NAME1,TOWN\nGood,Town\nBad,Town,Extra\n"
-bad unknown_column "line 1: 'EMAIL' is not a field of the table" "NAME1,EMAIL\nGood,x\n"
-bad twice "line 1: field NAME1 appears twice" "NAME1,name1\nGood,x\n"
+bad unknown_column "line 1: 'EMAIL' is not a field of the table (the fields are NAME1, NAME2, \
+STREET, AREA, TOWN, POSTCODE, PHONE, FAX, NOTES1, NOTES2, NOTES3)" "NAME1,EMAIL\nGood,x\n"
+bad twice "line 1: field NAME1 appears twice in the header" "NAME1,name1\nGood,x\n"
 bad open_quote "line 3: a quoted field is not closed" "NAME1,TOWN\nGood,x\nBad,\"Town\n"
 bad stray_quote "line 3: a quote inside a field that is not quoted" "NAME1\nGood\nBa\"d\n"
-bad after_quote "line 2: text after the closing quote" "NAME1\n\"Good\"x\n"
-bad empty "no header" ""
+bad after_quote "line 2: text after the closing quote of a field" "NAME1\n\"Good\"x\n"
+bad empty "no header line with field names" ""
+# A fault after more good rows than the engine writes in one batch (about a megabyte): an import
+# that appended while it read would leave the first batch behind, uncounted.
+{
+  echo "NAME1,TOWN"
+  for i in $(seq 1 1700); do echo "Entry $i,Town"; done
+  echo "$name51,Town"
+} >"$work/late_fault.csv"
+expect_error "$work/late_fault.csv: row 1701 (line 1702), field NAME1: 51 characters, longer than \
+its 50" import "$t" "$work/late_fault.csv"
+cmp -s "$t/VESK.DBF" "$work/before.dbf" || fail "the refused import late_fault changed the table"
 expect_error "Cannot open $work/none.csv" import "$t" "$work/none.csv"
-expect_error "" import "$work/no-table" "$work/in.csv"
+expect_error "Table 'vesk' does not exist in folder $work/no-table" import "$work/no-table" \
+  "$work/in.csv"
 
 # --- query --------------------------------------------------------------------------------------
 # Query1's fields come in its own order, the four grid fields first.
@@ -113,12 +127,13 @@ Müller,Lotte,Port Elvery,,,,,,\"Owes €20, \"\"soon\"\"\",," "letter query as 
 expect_eq "$("$tool" query --count "$t" 'select * from vesk where name1 like "E%"')" "1" \
   "an accented initial under its base letter"
 expect_eq "$("$tool" query "$t" 'select * from vesk' --count)" "3" "--count after the SQL"
-expect_error "select * from vesk order by name1" query "$t" 'select * from vesk order by name1'
-expect_error "" query "$t" 'select * from other'
+expect_error "Invalid SQL statement: expected WHERE: select * from vesk order by name1" \
+  query "$t" 'select * from vesk order by name1'
+expect_error "Table 'other' does not exist in folder $t" query "$t" 'select * from other'
 
 # --- check --------------------------------------------------------------------------------------
 expect_eq "$("$tool" check "$t")" "ok 3" "check counts the entries"
-expect_error "" check "$work/no-such-folder"
+expect_error "Table 'vesk' does not exist in folder $work/no-such-folder" check "$work/no-such-folder"
 
 # --- generate -----------------------------------------------------------------------------------
 "$tool" generate "$work/g1" 2000 --seed 7 >/dev/null || fail "generate failed"
@@ -132,7 +147,7 @@ expect_eq "$("$tool" check "$work/g1")" "ok 2000" "generate makes N entries"
 # Every generated entry fits the table and reads back through the dataset's rules.
 expect_eq "$("$tool" export "$work/g1" | wc -l)" "2001" "export of a generated table"
 cp "$work/g1/VESK.DBF" "$work/g1.dbf"
-expect_error "" generate "$work/g1" 10
+expect_error "A table $work/g1/VESK.DBF already exists" generate "$work/g1" 10
 cmp -s "$work/g1/VESK.DBF" "$work/g1.dbf" || fail "generate replaced an existing table"
 # About one percent deleted: deleted records stay in the file, flagged, and are not counted.
 out=$("$tool" generate "$work/g4" 20000 --seed 3 --deleted-percent 1) || fail "generate -d failed"
