@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -103,6 +104,9 @@ class MainWindow : public FramedWindow {
  private:
   void SelectTabForLetter(char letter);
   bool centred_ = false;
+  // The settings start-up read (or Open stored); close writes back only these, so a setting
+  // start-up never reached keeps its stored value.
+  QStringList settings_known_;
 };
 
 }  // namespace quillory

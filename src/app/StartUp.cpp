@@ -33,15 +33,23 @@ QString FolderOf(const QString& path) {
 void MainWindow::FormCreate() {
   Registry settings;
   settings.OpenKey(kSettingsKey, true);
-  move(settings.ReadInteger(kSection, QStringLiteral("LeftPos"), 100), y());
-  move(x(), settings.ReadInteger(kSection, QStringLiteral("TopPos"), 100));
-  resize(settings.ReadInteger(kSection, QStringLiteral("WndWidth"), 600), height());
-  resize(width(), settings.ReadInteger(kSection, QStringLiteral("WndHeight"), 258));
+  // A value of the wrong type raises and ends start-up here; what was read so far is noted.
+  settings_known_.clear();
+  auto read_integer = [&](const QString& name, int fallback) {
+    const int value = settings.ReadInteger(kSection, name, fallback);
+    settings_known_ << name;
+    return value;
+  };
+  move(read_integer(QStringLiteral("LeftPos"), 100), y());
+  move(x(), read_integer(QStringLiteral("TopPos"), 100));
+  resize(read_integer(QStringLiteral("WndWidth"), 600), height());
+  resize(width(), read_integer(QStringLiteral("WndHeight"), 258));
   // Both are closed still; a folder can be given only to a closed dataset.
   Table1.Close();
   Query1.Close();
   QString folder =
       settings.ReadString(kSection, QStringLiteral("Database"), Application::ProgramFolder());
+  settings_known_ << QStringLiteral("Database");
   Query1.SetDatabaseName(ToFolder(folder));
   Table1.SetDatabaseName(Query1.DatabaseName());
   Table1.SetTableName(kTableName);
@@ -60,11 +68,14 @@ void MainWindow::FormCreate() {
 void MainWindow::FormClose() {
   Registry settings;
   settings.OpenKey(kSettingsKey, true);
-  settings.WriteInteger(kSection, QStringLiteral("LeftPos"), x());
-  settings.WriteInteger(kSection, QStringLiteral("TopPos"), y());
-  settings.WriteInteger(kSection, QStringLiteral("WndWidth"), width());
-  settings.WriteInteger(kSection, QStringLiteral("WndHeight"), height());
-  settings.WriteString(kSection, QStringLiteral("Database"), FromFolder(Query1.DatabaseName()));
+  auto write = [&](const QString& name, const QString& value) {
+    if (settings_known_.contains(name)) settings.WriteString(kSection, name, value);
+  };
+  write(QStringLiteral("LeftPos"), QString::number(x()));
+  write(QStringLiteral("TopPos"), QString::number(y()));
+  write(QStringLiteral("WndWidth"), QString::number(width()));
+  write(QStringLiteral("WndHeight"), QString::number(height()));
+  write(QStringLiteral("Database"), FromFolder(Query1.DatabaseName()));
   settings.CloseKey();
 }
 
@@ -88,6 +99,9 @@ void MainWindow::Open1Click() {
   }
   // Written after a cancel too; a failed open above leaves the stored folder alone.
   settings.WriteString(kSection, QStringLiteral("Database"), FromFolder(Query1.DatabaseName()));
+  if (!settings_known_.contains(QStringLiteral("Database"))) {
+    settings_known_ << QStringLiteral("Database");
+  }
   settings.CloseKey();
 }
 

@@ -1,16 +1,24 @@
 #include "toolkit/Registry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -32,67 +40,85 @@ const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
 struct Value {
   QString name;  // empty for the key's default value ("@" in the file)
   int type = kTypeString;
-  QString text;        // kTypeString
-  quint32 dword = 0;   // kTypeDword
-  QString other_data;  // any other type: the data as the file wrote it ("hex(2):41,00")
+  QString text;          // kTypeString
+  quint32 dword = 0;     // kTypeDword
+  QString other_data;    // any other type: the data as the file wrote it ("hex(2):41,00")
+  bool removed = false;  // a "name"=- line took it out; kept as a gap so indexes stay valid
 };
 
 struct Key {
   QString path;  // full path with its root ("HKEY_CURRENT_USER\Software\Mervane")
   std::vector<Value> values;
+  QHash<QString, size_t> value_index;  // case-folded name -> position in values
+  bool removed = false;                // a "[-KEY]" line took it out
+
+  Value* FindValue(const QString& name) {
+    auto it = value_index.constFind(name.toCaseFolded());
+    return it == value_index.cend() ? nullptr : &values[*it];
+  }
+  void SetValue(const Value& value) {
+    if (Value* old = FindValue(value.name)) {
+      *old = value;
+      return;
+    }
+    value_index.insert(value.name.toCaseFolded(), values.size());
+    values.push_back(value);
+  }
+  void RemoveValue(const QString& name) {
+    if (Value* old = FindValue(name)) {
+      old->removed = true;
+      value_index.remove(name.toCaseFolded());
+    }
+  }
 };
 
 // The whole hive file in memory, keys in file order. Keys and value names compare without
 // regard to letter case, as the registry does; a key exists when it or a key below it is listed.
+// A settings file can hold many thousands of keys, so every lookup goes through an index: the
+// case-folded paths in sorted order, which also finds the keys below a path in O(log n).
 struct Hive {
   std::vector<Key> keys;
+  std::map<QString, size_t> index;  // case-folded path -> position in keys
 
   Key* Find(const QString& path) {
-    for (Key& key : keys) {
-      if (key.path.compare(path, Qt::CaseInsensitive) == 0) return &key;
-    }
-    return nullptr;
+    auto it = index.find(path.toCaseFolded());
+    return it == index.end() ? nullptr : &keys[it->second];
   }
   const Key* Find(const QString& path) const { return const_cast<Hive*>(this)->Find(path); }
 
   bool Exists(const QString& path) const {
     if (path.compare(kRoot, Qt::CaseInsensitive) == 0) return true;
-    const QString prefix = path + QLatin1Char('\\');
-    for (const Key& key : keys) {
-      if (key.path.compare(path, Qt::CaseInsensitive) == 0 ||
-          key.path.startsWith(prefix, Qt::CaseInsensitive)) {
-        return true;
-      }
-    }
-    return false;
+    const QString folded = path.toCaseFolded();
+    if (index.count(folded) != 0) return true;
+    const QString prefix = folded + QLatin1Char('\\');
+    auto below = index.lower_bound(prefix);
+    return below != index.end() && below->first.startsWith(prefix);
   }
 
   Key& Create(const QString& path) {
     if (Key* key = Find(path)) return *key;
-    keys.push_back(Key{path, {}});
+    index.emplace(path.toCaseFolded(), keys.size());
+    keys.push_back(Key{path, {}, {}, false});
     return keys.back();
   }
 
-  static Value* FindValue(Key& key, const QString& name) {
-    for (Value& value : key.values) {
-      if (value.name.compare(name, Qt::CaseInsensitive) == 0) return &value;
+  // Takes out a key and every key below it.
+  void Remove(const QString& path) {
+    const QString folded = path.toCaseFolded();
+    const QString prefix = folded + QLatin1Char('\\');
+    auto it = index.lower_bound(folded);
+    while (it != index.end() && (it->first == folded || it->first.startsWith(prefix))) {
+      keys[it->second].removed = true;
+      it = index.erase(it);
     }
-    return nullptr;
   }
 
   const Value* FindValue(const QString& path, const QString& name) const {
     Key* key = const_cast<Hive*>(this)->Find(path);
-    return key != nullptr ? FindValue(*key, name) : nullptr;
+    return key != nullptr ? key->FindValue(name) : nullptr;
   }
 
-  void Set(const QString& path, const Value& value) {
-    Key& key = Create(path);
-    if (Value* old = FindValue(key, value.name)) {
-      *old = value;
-    } else {
-      key.values.push_back(value);
-    }
-  }
+  void Set(const QString& path, const Value& value) { Create(path).SetValue(value); }
 };
 
 // ---- The REGEDIT4 text format -------------------------------------------------------------
@@ -271,11 +297,7 @@ bool ParseHive(const QString& text, Hive& hive) {
       current_removed = path.startsWith(u'-');
       if (current_removed) {
         path.remove(0, 1);
-        const QString prefix = path + QLatin1Char('\\');
-        std::erase_if(hive.keys, [&](const Key& key) {
-          return key.path.compare(path, Qt::CaseInsensitive) == 0 ||
-                 key.path.startsWith(prefix, Qt::CaseInsensitive);
-        });
+        hive.Remove(path);
         current = nullptr;
       } else {
         current = &hive.Create(path);
@@ -299,15 +321,9 @@ bool ParseHive(const QString& text, Hive& hive) {
     bool remove = false;
     if (!ParseData(data, value, &remove)) return false;
     if (remove) {
-      std::erase_if(current->values, [&](const Value& v) {
-        return v.name.compare(value.name, Qt::CaseInsensitive) == 0;
-      });
+      current->RemoveValue(value.name);
     } else {
-      if (Value* old = Hive::FindValue(*current, value.name)) {
-        *old = value;
-      } else {
-        current->values.push_back(value);
-      }
+      current->SetValue(value);
     }
   }
   // A file with nothing in it holds no keys; any other text must have begun with the header.
@@ -317,8 +333,10 @@ bool ParseHive(const QString& text, Hive& hive) {
 QByteArray FormatHive(const Hive& hive) {
   QString out = QStringLiteral("REGEDIT4\n");
   for (const Key& key : hive.keys) {
+    if (key.removed) continue;
     out += QStringLiteral("\n[") + key.path + QStringLiteral("]\n");
     for (const Value& value : key.values) {
+      if (value.removed) continue;
       out += (value.name.isEmpty() ? QStringLiteral("@") : Quote(value.name)) + u'=' +
              FormatData(value) + u'\n';
     }
@@ -328,15 +346,58 @@ QByteArray FormatHive(const Hive& hive) {
 
 // ---- The hive file ---------------------------------------------------------------------------
 
-enum class LoadResult { kOk, kMissing, kUnreadable };
+enum class LoadResult { kOk, kMissing, kUnreadable, kNotRegular, kTooLarge };
+
+// Far beyond any real settings file; a larger one is refused rather than read into memory.
+constexpr qint64 kMaxHiveBytes = 8 * 1024 * 1024;
+
+// Reads the hive file's bytes. Only a regular file up to kMaxHiveBytes is read: the file is
+// opened without blocking (a FIFO would otherwise wait for a writer before any window shows)
+// and checked on the open descriptor, so a device such as /dev/zero is never read at all.
+LoadResult ReadHiveBytes(const QString& file_name, QByteArray& bytes) {
+  const QByteArray native = QFile::encodeName(file_name);
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno == ENOENT ? LoadResult::kMissing : LoadResult::kUnreadable;
+  struct stat st {};
+  LoadResult result = LoadResult::kOk;
+  if (::fstat(fd, &st) != 0) {
+    result = LoadResult::kUnreadable;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = LoadResult::kNotRegular;
+  } else if (st.st_size > kMaxHiveBytes) {
+    result = LoadResult::kTooLarge;
+  } else {
+    // The file may grow while it is read: one byte beyond the limit is enough to know.
+    bytes.resize(static_cast<qsizetype>(st.st_size) + 1);
+    qsizetype got = 0;
+    while (result == LoadResult::kOk) {
+      if (got == bytes.size()) {
+        if (bytes.size() > kMaxHiveBytes) {
+          result = LoadResult::kTooLarge;
+          break;
+        }
+        bytes.resize(std::min<qsizetype>(bytes.size() * 2, kMaxHiveBytes + 1));
+      }
+      const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno != EINTR) result = LoadResult::kUnreadable;
+        continue;
+      }
+      got += n;
+    }
+    bytes.resize(got);
+  }
+  ::close(fd);
+  if (result != LoadResult::kOk) bytes.clear();
+  return result;
+}
 
 LoadResult LoadHive(const QString& file_name, Hive& hive) {
   hive = Hive{};
-  QFile file(file_name);
-  if (!file.exists()) return LoadResult::kMissing;
-  if (!file.open(QIODevice::ReadOnly)) return LoadResult::kUnreadable;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return LoadResult::kUnreadable;
+  QByteArray bytes;
+  const LoadResult result = ReadHiveBytes(file_name, bytes);
+  if (result != LoadResult::kOk) return result;
   return ParseHive(DecodeFile(bytes), hive) ? LoadResult::kOk : LoadResult::kUnreadable;
 }
 
@@ -362,10 +423,17 @@ QString MoveAside(const QString& file_name) {
   return QFile::rename(file_name, target) ? target : QString();
 }
 
-// Handles a hive file that cannot be read: moves it aside and, once per process, tells the user.
-// Returns false when the file is still in the way (it could not be moved).
-bool SetAsideUnreadable(const QString& file_name) {
-  const QString kept = MoveAside(file_name);
+// A device named as the settings file is not the user's file to move: it stays where it is.
+bool IsDevice(const QString& file_name) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(file_name).constData(), &st) == 0 &&
+         (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
+// Handles a hive file that cannot be read: moves it aside and, once per process, tells the user
+// why. Returns false when the file is still in the way (it could not be moved).
+bool SetAsideUnreadable(const QString& file_name, LoadResult why) {
+  const QString kept = IsDevice(file_name) ? QString() : MoveAside(file_name);
   bool tell = false;
   {
     std::lock_guard<std::mutex> lock(StateMutex());
@@ -373,10 +441,25 @@ bool SetAsideUnreadable(const QString& file_name) {
     UnreadableReported() = true;
   }
   if (tell) {
-    QString text = QStringLiteral(
-                       "The settings file \"%1\" could not be read, so Quillory starts "
-                       "with its default settings.")
-                       .arg(QDir::toNativeSeparators(file_name));
+    const QString shown = QDir::toNativeSeparators(file_name);
+    QString text;
+    if (why == LoadResult::kNotRegular) {
+      text = QStringLiteral(
+                 "The settings file \"%1\" is not a regular file, so Quillory starts with its "
+                 "default settings.")
+                 .arg(shown);
+    } else if (why == LoadResult::kTooLarge) {
+      text = QStringLiteral(
+                 "The settings file \"%1\" is larger than %2 MB, so Quillory starts with its "
+                 "default settings.")
+                 .arg(shown)
+                 .arg(kMaxHiveBytes / (1024 * 1024));
+    } else {
+      text = QStringLiteral(
+                 "The settings file \"%1\" could not be read, so Quillory starts with its "
+                 "default settings.")
+                 .arg(shown);
+    }
     if (!kept.isEmpty()) {
       text += QStringLiteral("\n\nThe unreadable file has been kept as \"%1\".")
                   .arg(QDir::toNativeSeparators(kept));
@@ -395,8 +478,9 @@ bool SetAsideUnreadable(const QString& file_name) {
 
 // Reads the hive, dealing with an unreadable file on the way.
 void ReadHive(const QString& file_name, Hive& hive) {
-  if (LoadHive(file_name, hive) == LoadResult::kUnreadable) {
-    SetAsideUnreadable(file_name);
+  const LoadResult result = LoadHive(file_name, hive);
+  if (result != LoadResult::kOk && result != LoadResult::kMissing) {
+    SetAsideUnreadable(file_name, result);
     hive = Hive{};
   }
 }
@@ -498,8 +582,9 @@ struct Registry::Impl {
     lock.tryLock(3000);
 
     Hive fresh;
-    if (LoadHive(file_name, fresh) == LoadResult::kUnreadable) {
-      if (!SetAsideUnreadable(file_name)) fail();
+    const LoadResult loaded = LoadHive(file_name, fresh);
+    if (loaded != LoadResult::kOk && loaded != LoadResult::kMissing) {
+      if (!SetAsideUnreadable(file_name, loaded)) fail();
       fresh = Hive{};
     }
     for (const Change& change : pending) {
@@ -512,7 +597,11 @@ struct Registry::Impl {
     QSaveFile file(file_name);
     if (!file.open(QIODevice::WriteOnly)) fail();
     const QByteArray bytes = FormatHive(fresh);
-    if (file.write(bytes) != bytes.size()) {
+    // QSaveFile::commit() of Qt 6.4 renames the new file over the old one even when its own
+    // final flush failed, so on a full disk it would put an empty file in place of the
+    // settings. The write, the flush of QFile's buffer and the sync to disk are each checked
+    // here first; after any failure the new file is dropped and the old one stays as it was.
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fdatasync(file.handle()) != 0) {
       file.cancelWriting();
       fail();
     }
@@ -619,6 +708,11 @@ QString Registry::HiveFile() {
   if (!named.isEmpty()) return QFileInfo(named).absoluteFilePath();
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
          QStringLiteral("/quillory/registry.reg");
+}
+
+void Registry::ForgetUnreadableReport() {
+  std::lock_guard<std::mutex> lock(StateMutex());
+  UnreadableReported() = false;
 }
 
 int StrToIntDef(const QString& text, int fallback) {

@@ -12,7 +12,8 @@ namespace quillory {
 //   "Flags"=dword:0000000a
 // The file is $QUILLORY_REGISTRY when that is set, else quillory/registry.reg under the XDG
 // config folder. It is re-read whenever a key is opened and written atomically when a key that
-// was changed is closed, so two running copies do not undo each other's settings.
+// was changed is closed, so two running copies do not undo each other's settings. Only a regular
+// file of up to 8 MB is read; anything else is set aside as unreadable, with a message.
 //
 // Errors raise AppError with the texts the user sees:
 //   "Invalid data type for '%s'"   reading a value of another type
@@ -43,6 +44,10 @@ class Registry {
 
   // The hive file in use.
   static QString HiveFile();
+
+  // An unreadable settings file is reported once per process; a test that needs the report
+  // again calls this first.
+  static void ForgetUnreadableReport();
 
  private:
   struct Impl;

@@ -535,6 +535,28 @@ class MainWindowTest : public QObject {
     QVERIFY(messages_.empty());
   }
 
+  // A setting of the wrong type stops start-up before the later ones are read; close must not
+  // put values the window never had (an empty folder) in their place.
+  void ASettingStartUpNeverReadIsNotOverwrittenAtClose() {
+    const QString hive = settings_->filePath(QStringLiteral("hive.reg"));
+    QFile file(hive);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\n"
+        "\"WndWidth\"=dword:00000400\n\"Database\"=\"" +
+        QByteArray::fromStdString(folder_) + "\"\n");
+    file.close();
+    Start();
+    QCOMPARE(int(messages_.size()), 1);
+    QCOMPARE(messages_[0].text, QStringLiteral("Invalid data type for 'WndWidth'"));
+    W().close();
+    QCOMPARE(Stored("Database"), QString::fromStdString(folder_));
+    QCOMPARE(Stored("WndHeight"), QStringLiteral("<missing>"));
+    QCOMPARE(Stored("LeftPos"), QString::number(W().x()));  // read, so written back
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("\"WndWidth\"=dword:00000400"));
+  }
+
   void ExitClosesAndStoresTheSettings() {
     Store("Database", QString::fromStdString(folder_));
     Store("WndWidth", QStringLiteral("0x258"));

@@ -1,6 +1,7 @@
 #include "toolkit/Registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "data/AppError.h"
+#include "support/SmallDisk.h"
 #include "toolkit/MessageBoxes.h"
 
 namespace quillory {
@@ -401,6 +403,130 @@ TEST_F(RegistryTest, WriteFailuresRaiseTheUserTexts) {
   }
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], QStringLiteral("Failed to set data for 'WndHeight'"));
+}
+
+TEST_F(RegistryTest, RemovalLinesTakeOutKeysAndValuesAndKeysComeBackAfterThem) {
+  WriteHive(
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\n\"A\"=\"1\"\n\"B\"=\"2\"\n"
+      "[HKEY_CURRENT_USER\\Software\\Mervane\\Quillory\\Deep]\n\"C\"=\"3\"\n"
+      "[HKEY_CURRENT_USER\\Software\\Mervaned]\n\"D\"=\"4\"\n"
+      "[HKEY_CURRENT_USER\\Software\\Other]\n\"E\"=\"5\"\n"
+      "[-HKEY_CURRENT_USER\\SOFTWARE\\mervane]\n\"ignored\"=\"x\"\n"
+      "[HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\n\"A\"=\"6\"\n\"a\"=-\n\"F\"=\"7\"\n");
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("Software\\Mervane\\Quillory")));
+  EXPECT_FALSE(reg.ValueExists(QStringLiteral("A"))) << "removed after it came back";
+  EXPECT_FALSE(reg.ValueExists(QStringLiteral("B"))) << "went with its key";
+  EXPECT_EQ(reg.ReadString(QStringLiteral("f")), QStringLiteral("7"));
+  EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("Software\\Mervane\\Quillory\\Deep")));
+  // A key whose name only begins with the removed one's stays.
+  ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("Software\\Mervaned")));
+  EXPECT_EQ(reg.ReadString(QStringLiteral("D")), QStringLiteral("4"));
+  ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Other"), false));
+  reg.WriteString(QStringLiteral("E"), QStringLiteral("8"));
+  reg.CloseKey();
+  // What was removed is not written back; the rest keeps its order.
+  EXPECT_EQ(HiveText(),
+            "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Mervaned]\n\"D\"=\"4\"\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Other]\n\"E\"=\"8\"\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\n\"F\"=\"7\"\n");
+}
+
+// A full disk: the settings file keeps its old contents, the error reaches the caller, and no
+// half-written file is left behind. A real file system filled up, not a simulated failure.
+TEST_F(RegistryTest, AFullDiskKeepsTheOldSettingsFile) {
+  std::string why;
+  const std::string disk = testing::MountSmallDisk(64 * 1024, &why);
+  if (disk.empty()) GTEST_SKIP() << why;
+  hive_ = QString::fromStdString(disk) + QStringLiteral("/registry.reg");
+  qputenv("QUILLORY_REGISTRY", hive_.toUtf8());
+  const QByteArray old_text =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\n"
+      "\"Database\"=\"/home/user/addresses/\"\n\"WndWidth\"=\"600\"\n";
+  WriteHive(old_text);
+  const std::string filler = testing::FillDisk(disk);
+  {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Mervane\\"), true));
+    reg.WriteInteger(QStringLiteral("Quillory"), QStringLiteral("WndWidth"), 640);
+    EXPECT_EQ(ErrorOf([&] { reg.CloseKey(); }), "Failed to set data for 'WndWidth'");
+  }
+  EXPECT_EQ(HiveText(), old_text);
+  EXPECT_EQ(QDir(QString::fromStdString(disk)).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{QStringLiteral("filler"), QStringLiteral("registry.reg")}));
+  // With room again the same write goes through.
+  ::unlink(filler.c_str());
+  {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Mervane\\"), true));
+    reg.WriteInteger(QStringLiteral("Quillory"), QStringLiteral("WndWidth"), 640);
+    reg.CloseKey();
+  }
+  EXPECT_TRUE(HiveText().contains("\"WndWidth\"=\"640\""));
+  EXPECT_TRUE(HiveText().contains("\"Database\"=\"/home/user/addresses/\""));
+  testing::UnmountSmallDisk(disk);
+}
+
+// What is no settings file at all is refused at once, with a message that says why, and set
+// aside like an unreadable file, except a device, which is not the user's file to move.
+TEST_F(RegistryTest, OnlyARegularFileOfASaneSizeIsRead) {
+  struct Case {
+    const char* what;
+    std::function<void(const QString&)> make;  // puts the thing at the hive's name
+    const char* says;
+    bool kept_aside;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO (would block for a writer)",
+       [](const QString& name) { ASSERT_EQ(::mkfifo(QFile::encodeName(name), 0600), 0); },
+       "is not a regular file", true},
+      {"a folder", [](const QString& name) { ASSERT_TRUE(QDir().mkpath(name)); },
+       "is not a regular file", true},
+      {"a file of 8 MB and a byte",
+       [](const QString& name) {
+         QFile file(name);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write("REGEDIT4\n");
+         ASSERT_TRUE(file.resize(8 * 1024 * 1024 + 1));
+       },
+       "is larger than 8 MB", true},
+      {"/dev/zero (grows without end)", nullptr, "is not a regular file", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Registry::ForgetUnreadableReport();
+    messages_.clear();
+    QTemporaryDir dir;
+    const QString name =
+        c.make ? dir.filePath(QStringLiteral("registry.reg")) : QStringLiteral("/dev/zero");
+    if (c.make) c.make(name);
+    qputenv("QUILLORY_REGISTRY", name.toUtf8());
+    Registry reg;
+    // The key can be created only where a fresh settings file can take the thing's place.
+    EXPECT_EQ(reg.OpenKey(QStringLiteral("\\Software\\Mervane\\"), true), c.kept_aside);
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Quillory"), QStringLiteral("WndWidth"), 600), 600);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(messages_[0].contains(name)) << messages_[0].toStdString();
+    EXPECT_TRUE(messages_[0].contains(QString::fromLatin1(c.says))) << messages_[0].toStdString();
+    const QStringList kept = QDir(dir.path())
+                                 .entryList({QStringLiteral("registry.reg.unreadable-*")},
+                                            QDir::AllEntries | QDir::System);
+    if (c.kept_aside) {
+      EXPECT_EQ(kept.size(), 1);
+      EXPECT_TRUE(messages_[0].contains(QStringLiteral("has been kept as")));
+      reg.WriteInteger(QStringLiteral("Quillory"), QStringLiteral("WndWidth"), 640);
+      reg.CloseKey();
+      EXPECT_TRUE(QFileInfo(name).isFile()) << "a fresh settings file takes its place";
+    } else {
+      EXPECT_TRUE(QFileInfo(name).exists()) << "left where it is";
+      EXPECT_TRUE(messages_[0].contains(QStringLiteral("could not be moved aside")));
+      EXPECT_EQ(ErrorOf([&] {
+                  reg.WriteInteger(QStringLiteral("Quillory"), QStringLiteral("WndWidth"), 1);
+                }),
+                "Failed to create key Quillory");
+    }
+  }
+  qputenv("QUILLORY_REGISTRY", hive_.toUtf8());
 }
 
 }  // namespace
