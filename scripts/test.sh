@@ -6,4 +6,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/build"
 # Every run starts from empty settings files (each test has its own, see tests/CMakeLists.txt).
 rm -rf test-hives && mkdir -p test-hives
+# setup.sh installed everything the tests need, so here (and in CI) a test that would skip fails.
+export QUILLORY_NO_SKIP=1
 ctest --output-on-failure --parallel 2 --timeout 900

@@ -6,10 +6,9 @@ set -euo pipefail
 bin=$1
 src=$2
 seconds=${QUILLORY_FUZZ_SECONDS:-20}
-if ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz: clang++ is not installed, fuzz targets skipped"
-  exit 0
-fi
+# shellcheck source=tests/support/skip.sh
+source "$(dirname "$0")/../support/skip.sh"
+command -v clang++ >/dev/null 2>&1 || skip "clang++ is not installed (Debian package clang)"
 build=$(cd "$bin/.." && pwd)/fuzz-build
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_WITH_QT=OFF -DQUILLORY_WITH_BENCH=OFF \

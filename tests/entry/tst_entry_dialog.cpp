@@ -14,6 +14,7 @@
 #include "data/LetterQuery.h"
 #include "entry/EntryDialog.h"
 #include "support/RecordMessages.h"
+#include "support/Skip.h"
 #include "support/TestTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/MessageBoxes.h"
@@ -234,7 +235,7 @@ class TestEntryDialog : public QObject {
 
     // Once with a reader that shares no code with ours.
     const QString python = "/usr/bin/python3";
-    if (!QFile::exists(python)) QSKIP("no /usr/bin/python3");
+    if (!QFile::exists(python)) QUILLORY_SKIP_WITHOUT("/usr/bin/python3");
     QProcess reader;
     reader.start(python,
                  {"-c",
@@ -246,7 +247,7 @@ class TestEntryDialog : public QObject {
                   QString::fromStdString(b.folder) + "VESK.DBF"});
     QVERIFY(reader.waitForFinished(20000));
     if (reader.exitCode() != 0 && reader.readAllStandardError().contains("No module named")) {
-      QSKIP("python3-dbfread is not installed");
+      QUILLORY_SKIP_WITHOUT("python3-dbfread");
     }
     QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()),
              QString::fromUtf8("  Bundy|  Ésprit ß £|BD1 1AA-TO"));

@@ -8,7 +8,8 @@ set -u
 BIN=${1:?bin folder}
 ROOT_ID=$(id -u)
 
-skip() { echo "SKIP: $*"; exit 0; }
+# shellcheck source=tests/support/skip.sh
+source "$(dirname "$0")/../support/skip.sh"
 
 CUPSD=$(command -v cupsd || echo /usr/sbin/cupsd)
 [ -x "$CUPSD" ] || skip "cupsd is not installed (Debian package cups)"

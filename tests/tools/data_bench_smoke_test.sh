@@ -5,10 +5,10 @@
 set -euo pipefail
 bin=$1
 src=$2
-if [[ ! -x "$bin/data_bench" ]]; then
-  echo "benchmarks not built (QUILLORY_WITH_BENCH=OFF or no Google Benchmark): nothing to run"
-  exit 0
-fi
+# shellcheck source=tests/support/skip.sh
+source "$(dirname "$0")/../support/skip.sh"
+[[ -x "$bin/data_bench" ]] ||
+  skip "benchmarks not built (QUILLORY_WITH_BENCH=OFF or no Google Benchmark, libbenchmark-dev)"
 out=$("$src/bench/run_data_bench.sh" "$bin" 10000)
 echo "$out"
 for figure in "minimal scan in process" "letter switch" "grid rows: 25 rows x 4 fields, letter" \
