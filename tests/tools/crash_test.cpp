@@ -1,10 +1,12 @@
 // A writer killed at a random moment must leave a table that opens, with every change that had
 // returned before the kill. The writer is a forked child that appends and updates through Query1
 // as the program does and reports each change on a pipe only after the call returned; the parent
-// kills it with SIGKILL after a random delay, then checks the file against the reports.
+// kills it with SIGKILL at a random moment after a few reports (so that a slow machine still has
+// kills among the writes), then checks the file against the reports.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,15 +68,18 @@ namespace {
 struct Reported {
   std::set<long> appended;
   std::map<long, long> latest_update;  // entry id -> newest version that returned
+  std::size_t reports = 0;             // changes that returned, all told
 };
 
-void ReadReports(int fd, Reported& reported) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  std::istringstream lines(text);
+// Takes the complete report lines out of text, leaving a cut-off last line for later.
+void TakeReports(std::string& text, Reported& reported) {
+  const std::size_t end = text.rfind('\n');
+  if (end == std::string::npos) return;
+  std::istringstream lines(text.substr(0, end + 1));
+  text.erase(0, end + 1);
   std::string kind;
   while (lines >> kind) {
+    ++reported.reports;
     long a = 0, b = 0;
     if (kind == "A") {
       lines >> a;
@@ -87,14 +92,37 @@ void ReadReports(int fd, Reported& reported) {
   }
 }
 
+// Reads reports until `wanted` more changes have returned, the writer is gone, or time is up.
+// Returns the number that came.
+std::size_t AwaitChanges(int fd, Reported& reported, std::string& pending, std::size_t wanted) {
+  const std::size_t before = reported.reports;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  char buffer[4096];
+  while (reported.reports < before + wanted && std::chrono::steady_clock::now() < give_up) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    TakeReports(pending, reported);
+  }
+  return reported.reports - before;
+}
+
+void ReadRemainingReports(int fd, Reported& reported, std::string& pending) {
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) pending.append(buffer, n);
+  TakeReports(pending, reported);
+}
+
 TEST(CrashTest, EveryChangeThatReturnedBeforeAKillIsKept) {
   const std::string folder = testing::MakeTempFolder();
   testing::WriteTestTable(folder, {});
   std::mt19937 random(20261220);
   Reported reported;
-  int rounds_with_changes = 0;
+  constexpr int kRounds = 40;
 
-  for (int round = 1; round <= 40; ++round) {
+  for (int round = 1; round <= kRounds; ++round) {
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
     const pid_t child = fork();
@@ -104,17 +132,25 @@ TEST(CrashTest, EveryChangeThatReturnedBeforeAKillIsKept) {
       RunWriter(folder, round, pipe_fds[1]);
     }
     close(pipe_fds[1]);
-    // From "still opening the table" to a few dozen changes in.
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+    // Most kills come after the writer acknowledged a few changes (however slow the machine),
+    // at a random moment among the writes that follow; every fifth comes at a random moment
+    // from the start, while it may still be opening the table.
+    std::string pending;
+    if (round % 5 != 0) {
+      const std::size_t wanted = 1 + random() % 6;  // three or more include an update
+      ASSERT_GE(AwaitChanges(pipe_fds[0], reported, pending, wanted), wanted)
+          << "the writer acknowledged too few changes in round " << round;
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    }
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "the writer stopped by itself in round " << round << " (status " << status << ")";
-    const std::size_t before = reported.appended.size() + reported.latest_update.size();
-    ReadReports(pipe_fds[0], reported);
+    ReadRemainingReports(pipe_fds[0], reported, pending);
     close(pipe_fds[0]);
-    if (reported.appended.size() + reported.latest_update.size() > before) ++rounds_with_changes;
 
     // The table opens as the program opens it, and holds every change that returned.
     Query query("Query1");
@@ -146,11 +182,11 @@ TEST(CrashTest, EveryChangeThatReturnedBeforeAKillIsKept) {
       EXPECT_GE(version_of[id], latest) << "update " << latest << " of entry " << id << " lost";
     }
   }
-  std::printf("%zu appends and updates of %zu entries returned before 40 kills\n",
-              reported.appended.size(), reported.latest_update.size());
-  // The kills must have landed among the writes, not only before the first one.
-  EXPECT_GE(rounds_with_changes, 10);
-  EXPECT_GT(reported.latest_update.size(), 10u);
+  std::printf("%zu appends and updates of %zu entries returned before %d kills\n",
+              reported.appended.size(), reported.latest_update.size(), kRounds);
+  // What the checks above stood on: acknowledged appends and updates, in every round that waited.
+  EXPECT_GE(reported.appended.size(), static_cast<std::size_t>(kRounds * 4 / 5));
+  EXPECT_FALSE(reported.latest_update.empty());
 }
 
 }  // namespace
