@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
 
 namespace quillory {
@@ -14,11 +15,13 @@ class PrintCanvas {
  public:
   virtual ~PrintCanvas() = default;
 
-  // Starts the job and its one page. Raises AppError with the user's text when the selected
+  // Starts the job and its first page. Raises AppError with the user's text when the selected
   // printer cannot be used; then no job exists.
   virtual void BeginJob(const QString& title) = 0;
   // Ends the page and the job (hands it to the printing service).
   virtual void EndJob() = 0;
+  // Ends the page and starts the next one of the same job.
+  virtual void NewPage() = 0;
   // Drops a begun job without printing it.
   virtual void AbortJob() = 0;
 
@@ -30,9 +33,15 @@ class PrintCanvas {
   virtual void SetFont(const QFont& font, const QColor& color) = 0;
   // Height of the text's extent in device dots in the current font.
   virtual int TextHeight(const QString& text) = 0;
+  // Width of the text's extent in device dots in the current font.
+  virtual int TextWidth(const QString& text) = 0;
   // Draws the text with the top-left corner of its cell at (x, y); what lies outside the printable
-  // area is cut off.
+  // area (and outside the clip, when one is set) is cut off.
   virtual void TextOut(int x, int y, const QString& text) = 0;
+  // Later drawing is cut off outside this rectangle; a null rectangle lifts the clip.
+  virtual void SetClip(const QRect& rect) = 0;
+  // The rectangle's outline in the text colour, the line centred on its edges.
+  virtual void DrawFrame(const QRect& rect, int pen_width) = 0;
 };
 
 }  // namespace quillory

@@ -4,15 +4,17 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <limits>
 
 #include "data/AppError.h"
+#include "toolkit/PainterCanvas.h"
 
 namespace quillory {
 
 namespace {
 constexpr const char* kNoDefaultPrinter = "There is no default printer currently selected";
-constexpr const char* kPrinterNotValid = "Printer selected is not valid";
+constexpr const char* kPrinterNotValid = kPrinterNotValidMessage;
 constexpr const char* kPrintingInProgress = "Printing in progress";
 constexpr const char* kNotPrinting = "Printer is not currently printing";
 }  // namespace
@@ -20,11 +22,11 @@ constexpr const char* kNotPrinting = "Printer is not currently printing";
 // The canvas over the QPrinter. It keeps the destination itself rather than trusting the
 // QPrinter's: QPrinter quietly falls back to PDF output when given a printer name that does not
 // exist, and a job must then fail instead of writing a file nobody asked for.
-class PrinterDeviceCanvas : public PrintCanvas {
+class PrinterDeviceCanvas : public PainterCanvas {
  public:
   enum class Kind { kSystemDefault, kSystemPrinter, kPdfFile };
 
-  PrinterDeviceCanvas() : printer_(QPrinter::HighResolution) {
+  PrinterDeviceCanvas() : PainterCanvas(&printer_), printer_(QPrinter::HighResolution) {
     // A QPrinter created while a system printer is the default starts on it; one created
     // without any printer starts as PDF output without a file, which prints nowhere.
     if (printer_.outputFormat() == QPrinter::NativeFormat && !printer_.printerName().isEmpty()) {
@@ -82,56 +84,29 @@ class PrinterDeviceCanvas : public PrintCanvas {
 
   void BeginJob(const QString& title) override {
     Configure();
-    printer_.setDocName(title);
-    if (!painter_.begin(&printer_)) throw AppError(kPrinterNotValid);
-    ApplyFont();
-  }
-
-  void EndJob() override {
-    if (painter_.isActive()) painter_.end();
-  }
-
-  void AbortJob() override {
-    if (!painter_.isActive()) return;
-    printer_.abort();
-    painter_.end();
+    PainterCanvas::BeginJob(title);
   }
 
   int DotsPerInch() const override {
-    if (!painter_.isActive() && resolution_ > 0) return resolution_;
-    return printer_.resolution();
+    if (!Active() && resolution_ > 0) return resolution_;
+    return PainterCanvas::DotsPerInch();
   }
 
-  void SetFont(const QFont& font, const QColor& color) override {
-    font_ = ForDevice(font);
-    color_ = color;
-    if (painter_.isActive()) ApplyFont();
+  // Points the QPrinter at the destination now, raising what a job would raise.
+  void Prepare() { Configure(); }
+
+  // From millimetres: Qt rounds the size in points to whole points (A4 to 595 x 842).
+  QSizeF PaperSize() const {
+    return printer_.pageLayout().fullRect(QPageLayout::Millimeter).size() * 72.0 / 25.4;
   }
 
-  int TextHeight(const QString&) override {
-    // The extent's height is the font's cell height, whatever the characters.
-    return painter_.isActive() ? painter_.fontMetrics().height()
-                               : QFontMetrics(font_, &printer_).height();
-  }
-
-  void TextOut(int x, int y, const QString& text) override {
-    if (!painter_.isActive() || text.isEmpty()) return;
-    painter_.drawText(QPoint(x, y + painter_.fontMetrics().ascent()), text);
+  void CopyPageSetup(QPrinter& other) const {
+    other.setFullPage(false);
+    other.setPageLayout(printer_.pageLayout());
+    other.setResolution(DotsPerInch());
   }
 
  private:
-  // A font sized in screen pixels would print that many device dots high; keep its size in
-  // points instead, so text prints at the size the preview shows (96 pixels per inch).
-  static QFont ForDevice(QFont font) {
-    if (font.pixelSize() > 0) font.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
-    return font;
-  }
-
-  void ApplyFont() {
-    painter_.setFont(font_);
-    painter_.setPen(color_);
-  }
-
   // Points the QPrinter at the chosen destination, or raises the error a job would give.
   void Configure() {
     switch (kind_) {
@@ -165,13 +140,10 @@ class PrinterDeviceCanvas : public PrintCanvas {
   }
 
   QPrinter printer_;
-  QPainter painter_;
   Kind kind_ = Kind::kPdfFile;  // with an empty path: nothing selected
   QString name_;
   QString path_;
   int resolution_ = 0;
-  QFont font_;
-  QColor color_ = Qt::black;
 };
 
 Printer& Printer::Instance() {
@@ -243,6 +215,29 @@ void Printer::SetFont(const QFont& font, const QColor& color) { Canvas().SetFont
 int Printer::TextHeight(const QString& text) { return Canvas().TextHeight(text); }
 
 void Printer::TextOut(int x, int y, const QString& text) { Canvas().TextOut(x, y, text); }
+
+int Printer::TextWidth(const QString& text) { return Canvas().TextWidth(text); }
+
+void Printer::NewPage() {
+  if (!printing_) throw AppError(kNotPrinting);
+  Canvas().NewPage();
+}
+
+void Printer::SetClip(const QRect& rect) { Canvas().SetClip(rect); }
+
+void Printer::DrawFrame(const QRect& rect) {
+  // A hairline of one layout unit (1/300 inch), at least one dot.
+  Canvas().DrawFrame(rect, static_cast<int>(std::max<std::int64_t>(1, LayoutToDevice(1))));
+}
+
+void Printer::Prepare() {
+  if (printing_) throw AppError(kPrintingInProgress);
+  device_->Prepare();
+}
+
+QSizeF Printer::PaperSize() const { return device_->PaperSize(); }
+
+void Printer::CopyPageSetup(QPrinter& other) const { device_->CopyPageSetup(other); }
 
 int Printer::DotsPerInch() const { return Canvas().DotsPerInch(); }
 

@@ -3,12 +3,15 @@
 #include <QColor>
 #include <QFont>
 #include <QPointF>
+#include <QRect>
+#include <QSizeF>
 #include <QString>
 #include <cstdint>
 #include <memory>
 
 #include "toolkit/PrintCanvas.h"
 
+class QPrinter;
 class QWidget;
 
 namespace quillory {
@@ -17,7 +20,8 @@ class PrinterDeviceCanvas;
 
 // The one printer of the application: the destination chosen in Print Setup (a system printer
 // reached through CUPS, or a PDF file the user names), and the job drawn on it. One job at a time,
-// of one page.
+// of one page or (with NewPage) several. Other objects of the class serve windows that choose a
+// printer of their own.
 //
 // Errors raised (AppError, exact texts):
 //   "There is no default printer currently selected"  no printer chosen and none set as default
@@ -45,9 +49,17 @@ class Printer {
   void SelectPdfFile(const QString& path);
   // Dots per inch of later jobs; 0 leaves the device its own high resolution.
   void SetResolution(int dots_per_inch);
+  // Points the device at the destination now, raising what beginning a job would raise about it,
+  // so that its paper can be known before anything prints.
+  void Prepare();
   // Where the device's origin (the printable area's top-left corner) lies on the paper, in points
-  // from the paper's top-left corner, for the destination as last configured (by a job or a setup).
+  // from the paper's top-left corner, for the destination as last configured (by a job, a setup or
+  // Prepare).
   QPointF PrintableOrigin() const;
+  // The paper's size in points, for the destination as last configured.
+  QSizeF PaperSize() const;
+  // Gives another QPrinter (a print preview's) this destination's paper, margins and resolution.
+  void CopyPageSetup(QPrinter& other) const;
   // A short description of the destination ("PDF file /tmp/x.pdf", "printer Office").
   QString Destination() const;
 
@@ -66,6 +78,13 @@ class Printer {
   void SetFont(const QFont& font, const QColor& color);
   int TextHeight(const QString& text);
   void TextOut(int x, int y, const QString& text);
+  int TextWidth(const QString& text);
+  // Ends the page and starts the next one of the same job.
+  void NewPage();
+  // Later drawing is cut off outside the rectangle (device dots); a null rectangle lifts the clip.
+  void SetClip(const QRect& rect);
+  // A hairline outline of the rectangle (device dots), in the text colour.
+  void DrawFrame(const QRect& rect);
 
   int DotsPerInch() const;
   // One layout unit is one dot of a 300 dpi printer, 1/300 inch on paper.

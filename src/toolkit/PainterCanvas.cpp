@@ -1,0 +1,95 @@
+#include "toolkit/PainterCanvas.h"
+
+#include <QPrinter>
+
+#include "data/AppError.h"
+
+namespace quillory {
+
+namespace {
+
+// A font sized in screen pixels would print that many device dots high; keep its size in points
+// instead, so text prints at the size the screen shows (96 pixels per inch).
+QFont ForDevice(QFont font) {
+  if (font.pixelSize() > 0) font.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
+  return font;
+}
+
+}  // namespace
+
+void PainterCanvas::BeginJob(const QString& title) {
+  printer_->setDocName(title);
+  if (!painter_.begin(printer_)) throw AppError(kPrinterNotValidMessage);
+  ApplyFont();
+}
+
+void PainterCanvas::EndJob() {
+  if (painter_.isActive()) painter_.end();
+}
+
+void PainterCanvas::AbortJob() {
+  if (!painter_.isActive()) return;
+  printer_->abort();
+  painter_.end();
+}
+
+void PainterCanvas::NewPage() {
+  if (!painter_.isActive()) return;
+  printer_->newPage();
+  // A new page starts without a clip.
+  painter_.setClipping(false);
+}
+
+int PainterCanvas::DotsPerInch() const { return printer_->resolution(); }
+
+void PainterCanvas::SetFont(const QFont& font, const QColor& color) {
+  font_ = ForDevice(font);
+  color_ = color;
+  if (painter_.isActive()) ApplyFont();
+}
+
+int PainterCanvas::TextHeight(const QString&) {
+  // The extent's height is the font's cell height, whatever the characters.
+  return painter_.isActive() ? painter_.fontMetrics().height()
+                             : QFontMetrics(font_, printer_).height();
+}
+
+int PainterCanvas::TextWidth(const QString& text) {
+  return painter_.isActive() ? painter_.fontMetrics().horizontalAdvance(text)
+                             : QFontMetrics(font_, printer_).horizontalAdvance(text);
+}
+
+void PainterCanvas::TextOut(int x, int y, const QString& text) {
+  if (!painter_.isActive() || text.isEmpty()) return;
+  painter_.drawText(QPoint(x, y + painter_.fontMetrics().ascent()), text);
+}
+
+void PainterCanvas::SetClip(const QRect& rect) {
+  if (!painter_.isActive()) return;
+  if (rect.isNull()) {
+    painter_.setClipping(false);
+  } else {
+    painter_.setClipRect(rect);
+  }
+}
+
+void PainterCanvas::DrawFrame(const QRect& rect, int pen_width) {
+  if (!painter_.isActive()) return;
+  painter_.save();
+  painter_.setClipping(false);
+  QPen pen(color_);
+  pen.setWidth(pen_width);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter_.setPen(pen);
+  painter_.setBrush(Qt::NoBrush);
+  // Qt's rectangle covers width + 1 dots; the frame's edges are the rectangle's own.
+  painter_.drawRect(QRectF(rect.x(), rect.y(), rect.width(), rect.height()));
+  painter_.restore();
+}
+
+void PainterCanvas::ApplyFont() {
+  painter_.setFont(font_);
+  painter_.setPen(color_);
+}
+
+}  // namespace quillory

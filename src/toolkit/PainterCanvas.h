@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+
+#include "toolkit/PrintCanvas.h"
+
+class QPrinter;
+
+namespace quillory {
+
+// The print canvas over a QPrinter: a job is one QPainter session on it. The printer belongs to
+// someone else; the canvas of the application's printer (Printer.cpp) points its own QPrinter
+// at the chosen destination first, and Qt's print preview hands over its own QPrinter for every
+// repaint, so that a preview draws through the very code that prints.
+class PainterCanvas : public PrintCanvas {
+ public:
+  explicit PainterCanvas(QPrinter* printer) : printer_(printer) {}
+
+  // Raises "Printer selected is not valid" when the device cannot be opened.
+  void BeginJob(const QString& title) override;
+  void EndJob() override;
+  void AbortJob() override;
+  void NewPage() override;
+  int DotsPerInch() const override;
+  void SetFont(const QFont& font, const QColor& color) override;
+  int TextHeight(const QString& text) override;
+  int TextWidth(const QString& text) override;
+  void TextOut(int x, int y, const QString& text) override;
+  void SetClip(const QRect& rect) override;
+  void DrawFrame(const QRect& rect, int pen_width) override;
+
+ protected:
+  bool Active() const { return painter_.isActive(); }
+
+ private:
+  void ApplyFont();
+
+  QPrinter* printer_;
+  QPainter painter_;
+  QFont font_;
+  QColor color_ = Qt::black;
+};
+
+// The message of a printer or file that cannot be opened.
+inline constexpr const char* kPrinterNotValidMessage = "Printer selected is not valid";
+
+}  // namespace quillory
