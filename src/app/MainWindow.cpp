@@ -30,10 +30,9 @@ namespace quillory {
 
 namespace {
 
-// Connects a menu action to a handler of the window through guarded().
-template <typename F>
-void OnTriggered(QAction* action, MainWindow* window, F handler) {
-  QObject::connect(action, &QAction::triggered, window, guarded(handler));
+// Gives each component its name, so that tests, accessibility tools and style sheets find it.
+void NameComponents(std::initializer_list<std::pair<QObject*, const char*>> components) {
+  for (const auto& [object, name] : components) object->setObjectName(QLatin1String(name));
 }
 
 QLabel* MakeStatusPanel(int width, Qt::Alignment alignment) {
@@ -50,25 +49,43 @@ QLabel* MakeStatusPanel(int width, Qt::Alignment alignment) {
 
 MainWindow::MainWindow(QWidget* parent) : FramedWindow(parent) {
   InitAppResources();
+  SetUpWindow();
+  CreateDataObjects();
+  CreateMenu();
+  CreateClientArea();
+  CreateStatusBar();
+  CreateOpenDialog();
+  SetHelpContexts();
+  ConnectHandlers();
+  CreateCaption();
+  TabSet1->setFocus();
+  RunGuarded([this] { FormCreate(); });
+}
+
+void MainWindow::SetUpWindow() {
   // The program's icon: the title bar's small icon and the task bar's.
   QIcon icon;
   icon.addFile(QStringLiteral(":/icons/quillory-16.png"), QSize(16, 16));
   icon.addFile(QStringLiteral(":/icons/quillory-32.png"), QSize(32, 32));
   QApplication::setWindowIcon(icon);
   setWindowIcon(icon);
+  // The caption the window was designed with (MainWindow.h says where the name comes from).
   setWindowTitle(QStringLiteral("Mervane"));
   QPalette window_palette = palette();
   window_palette.setColor(QPalette::WindowText, Qt::black);
   setPalette(window_palette);
+}
 
-  // The data objects as designed: the query holds its start text (every entry) until start-up
-  // selects the letter A.
+void MainWindow::CreateDataObjects() {
+  // The query holds its start text (every entry) until start-up selects the letter A.
   Query1.ClearSql();
   Query1.AddSql(std::string(kStartSql));
   DataSource2 = std::make_unique<DataSource>(Query1);
+}
 
-  // The menu.
+void MainWindow::CreateMenu() {
   MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
   setMenuBar(MainMenu1);
   File1 = MainMenu1->addMenu(QStringLiteral("&File"));
   Open1 = File1->addAction(QStringLiteral("Open ..."));
@@ -94,20 +111,23 @@ MainWindow::MainWindow(QWidget* parent) : FramedWindow(parent) {
     // Shortcuts belong to the window, so they work while the menus are closed.
     for (QAction* action : menu->actions()) action->setShortcutContext(Qt::WindowShortcut);
   }
-  SetHelpContext(File1->menuAction(), 4);
-  SetHelpContext(PrintSetup1, 4);
-  SetHelpContext(Print1, 8);
-  SetHelpContext(Exit1, 4);
-  SetHelpContext(Edit1->menuAction(), 7);
-  SetHelpContext(AddEntry1, 7);
-  SetHelpContext(AmendEntry1, 7);
-  SetHelpContext(DeleteEntry1, 7);
-  SetHelpContext(ViewEntry1, 3);
-  SetHelpContext(Help1->menuAction(), 4);
-  SetHelpContext(HelpContents1, 4);
-  SetHelpContext(About1, 4);
+  NameComponents({{File1, "File1"},
+                  {Edit1, "Edit1"},
+                  {Help1, "Help1"},
+                  {Open1, "Open1"},
+                  {PrintSetup1, "PrintSetup1"},
+                  {Print1, "Print1"},
+                  {Exit1, "Exit1"},
+                  {AddEntry1, "AddEntry1"},
+                  {AmendEntry1, "AmendEntry1"},
+                  {DeleteEntry1, "DeleteEntry1"},
+                  {ViewEntry1, "ViewEntry1"},
+                  {HelpContents1, "HelpContents1"},
+                  {About1, "About1"}});
+}
 
-  // The client area: banner, tab strip, grid.
+// The banner, the tab strip and the grid, one above the other.
+void MainWindow::CreateClientArea() {
   auto* client = new QWidget(this);
   auto* column = new QVBoxLayout(client);
   column->setContentsMargins(0, 0, 0, 0);
@@ -127,7 +147,7 @@ MainWindow::MainWindow(QWidget* parent) : FramedWindow(parent) {
   TabSet1->setFixedHeight(24);
   QStringList captions;
   for (char letter = 'A'; letter <= 'Z'; ++letter) captions << QStringLiteral("&") + QChar(letter);
-  TabSet1->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  TabSet1->setFont(DesignFont());
   TabSet1->SetTabs(captions);
   TabSet1->SetTabIndex(0);
   TabSet1->SetBackgroundColor(QColor(0, 255, 255));
@@ -140,7 +160,6 @@ MainWindow::MainWindow(QWidget* parent) : FramedWindow(parent) {
       [this](TabSet* sender, QPainter& canvas, const QRect& rect, int index, bool selected) {
         TabSet1DrawTab(sender, canvas, rect, index, selected);
       });
-  SetHelpContext(TabSet1, 5);
   column->addWidget(TabSet1);
 
   DBGrid1 = new DBGrid(client);
@@ -150,11 +169,13 @@ MainWindow::MainWindow(QWidget* parent) : FramedWindow(parent) {
   grid_palette.setColor(QPalette::WindowText, Qt::black);
   grid_palette.setColor(QPalette::ButtonText, Qt::black);
   DBGrid1->horizontalHeader()->setPalette(grid_palette);
-  SetHelpContext(DBGrid1, 6);
   column->addWidget(DBGrid1, 1);
   setCentralWidget(client);
+  NameComponents({{Panel1, "Panel1"}, {TabSet1, "TabSet1"}, {DBGrid1, "DBGrid1"}});
+}
 
-  // The status bar with its three panels.
+// The status bar with its three panels: the program's line, the letter's count, the total.
+void MainWindow::CreateStatusBar() {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setSizeGripEnabled(false);
   StatusBar1->setFixedHeight(19);
@@ -165,9 +186,13 @@ MainWindow::MainWindow(QWidget* parent) : FramedWindow(parent) {
   StatusPanels[2] = MakeStatusPanel(50, Qt::AlignLeft);
   for (QLabel* panel : StatusPanels) StatusBar1->addWidget(panel);
   setStatusBar(StatusBar1);
+  NameComponents({{StatusBar1, "StatusBar1"}});
+}
 
+void MainWindow::CreateOpenDialog() {
   OpenDialog1 = new QFileDialog(this, QStringLiteral("Open Database"), QString(),
                                 QStringLiteral("DataBase Files (*.dbf)"));
+  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   OpenDialog1->setDefaultSuffix(QStringLiteral("dbf"));
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   // Any name is accepted, also of a file that does not exist: only its folder counts.
@@ -183,18 +208,35 @@ MainWindow::MainWindow(QWidget* parent) : FramedWindow(parent) {
   }
   if (auto* splitter = OpenDialog1->findChild<QSplitter*>(QStringLiteral("splitter")))
     splitter->setSizes({130, 510});
+}
 
-  // Connections, all through guarded().
-  OnTriggered(Open1, this, [this] { Open1Click(); });
-  OnTriggered(PrintSetup1, this, [this] { PrintSetup1Click(); });
-  OnTriggered(Print1, this, [this] { Print1Click(); });
-  OnTriggered(Exit1, this, [this] { Exit1Click(); });
-  OnTriggered(AddEntry1, this, [this] { AddEntry1Click(); });
-  OnTriggered(AmendEntry1, this, [this] { AmendEntry1Click(); });
-  OnTriggered(DeleteEntry1, this, [this] { DeleteEntry1Click(); });
-  OnTriggered(ViewEntry1, this, [this] { ViewEntry1Click(); });
-  OnTriggered(HelpContents1, this, [this] { HelpContents1Click(); });
-  OnTriggered(About1, this, [this] { About1Click(); });
+// The help topic that F1 shows on each part of the window and each menu item.
+void MainWindow::SetHelpContexts() {
+  const std::pair<QAction*, int> actions[] = {
+      {File1->menuAction(), 4}, {PrintSetup1, 4},         {Print1, 8},        {Exit1, 4},
+      {Edit1->menuAction(), 7}, {AddEntry1, 7},           {AmendEntry1, 7},   {DeleteEntry1, 7},
+      {ViewEntry1, 3},          {Help1->menuAction(), 4}, {HelpContents1, 4}, {About1, 4}};
+  for (const auto& [action, topic] : actions) SetHelpContext(action, topic);
+  SetHelpContext(TabSet1, 5);
+  SetHelpContext(DBGrid1, 6);
+}
+
+// Every connection from a signal to a handler, all through guarded().
+void MainWindow::ConnectHandlers() {
+  const std::pair<QAction*, void (MainWindow::*)()> commands[] = {
+      {Open1, &MainWindow::Open1Click},
+      {PrintSetup1, &MainWindow::PrintSetup1Click},
+      {Print1, &MainWindow::Print1Click},
+      {Exit1, &MainWindow::Exit1Click},
+      {AddEntry1, &MainWindow::AddEntry1Click},
+      {AmendEntry1, &MainWindow::AmendEntry1Click},
+      {DeleteEntry1, &MainWindow::DeleteEntry1Click},
+      {ViewEntry1, &MainWindow::ViewEntry1Click},
+      {HelpContents1, &MainWindow::HelpContents1Click},
+      {About1, &MainWindow::About1Click}};
+  for (const auto& [action, handler] : commands) {
+    connect(action, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }));
+  }
   connect(TabSet1, &TabSet::tabChanged, this, guarded([this] { TabSet1Click(); }));
   connect(DBGrid1, &DBGrid::dblClick, this, guarded([this] { DBGrid1DblClick(); }));
   // F10 opens the File menu (the Alt key alone, handled by the menu bar, highlights it).
@@ -204,12 +246,15 @@ MainWindow::MainWindow(QWidget* parent) : FramedWindow(parent) {
   // Alt with a letter chooses a tab anywhere in the window, before the menu bar sees it.
   qApp->installEventFilter(this);
   InstallHelpKey(this);
+}
 
-  // The painter reads the title colours from the per-user colour store, which may hold anything:
-  // an unreadable colour is shown like any error, and the window goes on with the frame's own
-  // title bar rather than the program ending before it starts.
+// The painter reads the title colours from the per-user colour store, which may hold anything:
+// an unreadable colour is shown like any error, and the window goes on with the frame's own
+// title bar rather than the program ending before it starts.
+void MainWindow::CreateCaption() {
   RunGuarded([this] {
     auto caption = std::make_unique<TGradientCaption>(this);
+    caption->setObjectName(QStringLiteral("GradientCaption1"));
     caption->SetGradientColor(clBlue);
     caption->SetProductCaption(QStringLiteral("Quillory"));
     caption->SetProductCaptionColor(clYellow);
@@ -218,9 +263,6 @@ MainWindow::MainWindow(QWidget* parent) : FramedWindow(parent) {
     caption->SetCaptionFontStyle(fsBold | fsItalic);
     GradientCaption1 = caption.release();
   });
-
-  TabSet1->setFocus();
-  RunGuarded([this] { FormCreate(); });
 }
 
 MainWindow::~MainWindow() {

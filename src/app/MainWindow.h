@@ -27,6 +27,11 @@ class TGradientCaption;
 // the program knows them by; each is connected through guarded() so an error shows in a message
 // box and the window goes on.
 //
+// Two names are older than the program's own: "Mervane", the window's designed caption and the
+// settings key (\Software\Mervane\) that earlier installations keep their settings under, and
+// "Pellanor.hlp", the help file's name. They are the names the program was designed and shipped
+// with, and stay so that stored settings and installed help files are found.
+//
 // Defined in src/app: creation and layout (MainWindow.cpp), the menu commands (Commands.cpp, each
 // a short call into the entry, labels or toolkit folder), start-up, close and Open (StartUp.cpp),
 // the tab strip (Tabs.cpp).
@@ -102,6 +107,17 @@ class MainWindow : public FramedWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The steps of creation, in order.
+  void SetUpWindow();
+  void CreateDataObjects();
+  void CreateMenu();
+  void CreateClientArea();
+  void CreateStatusBar();
+  void CreateOpenDialog();
+  void SetHelpContexts();
+  void ConnectHandlers();
+  void CreateCaption();
+
   void SelectTabForLetter(char letter);
   bool centred_ = false;
   // The settings start-up read (or Open stored); close writes back only these, so a setting

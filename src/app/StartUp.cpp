@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/MainWindow.h"
+#include "data/EntryRecord.h"
 #include "data/LetterQuery.h"
 #include "toolkit/Application.h"
 #include "toolkit/Registry.h"
@@ -14,7 +15,6 @@ namespace {
 
 const QString kSettingsKey = QStringLiteral("\\Software\\Mervane\\");
 const QString kSection = QStringLiteral("Quillory");
-constexpr const char* kTableName = "VESK.DBF";
 
 // Folder names travel between the settings (text) and the datasets (file-system bytes).
 std::string ToFolder(const QString& folder) { return QFile::encodeName(folder).toStdString(); }
@@ -52,7 +52,7 @@ void MainWindow::FormCreate() {
   settings_known_ << QStringLiteral("Database");
   Query1.SetDatabaseName(ToFolder(folder));
   Table1.SetDatabaseName(Query1.DatabaseName());
-  Table1.SetTableName(kTableName);
+  Table1.SetTableName(std::string(kTableFileName));
   // Query1 still holds its start text: every entry.
   Query1.Open();
   Table1.Open();
@@ -92,7 +92,7 @@ void MainWindow::Open1Click() {
     Table1.Close();
     Query1.SetDatabaseName(folder);
     Table1.SetDatabaseName(folder);
-    Table1.SetTableName(kTableName);
+    Table1.SetTableName(std::string(kTableFileName));
     // Query1 keeps its text, normally the selected letter's query.
     Query1.Open();
     Table1.Open();

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "toolkit/Application.h"
 #include "toolkit/Registry.h"
 #include "toolkit/SystemColors.h"
 #include "toolkit/SystemMetrics.h"
@@ -16,12 +17,12 @@ namespace quillory {
 
 namespace {
 
-// A new drawing surface's font: "MS Sans Serif" at 8 points of the screen's resolution, rounded
+// A new drawing surface's font: the design font at 8 points of the screen's resolution, rounded
 // to whole pixels (11 at 96 pixels per inch).
 QFont DefaultCanvasFont() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-  QFont font(QStringLiteral("MS Sans Serif"));
+  QFont font = DesignFont();
   font.setPixelSize(qRound(8.0 * dpi / 72.0));
   return font;
 }

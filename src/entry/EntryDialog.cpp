@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QStyle>
 
+#include "toolkit/Application.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/TableText.h"
 
@@ -71,7 +72,7 @@ EntryDialog::EntryDialog(Query& query, DataSource& source, QWidget* parent)
       DataSource2(source) {
   setObjectName(QStringLiteral("EntryDialog"));
   setWindowTitle(tr("Add Entry"));
-  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  setFont(DesignFont());
   setModal(true);
   resize(kClientWidth, kClientHeight);
 
@@ -241,7 +242,8 @@ void EntryDialog::StoreEntry() {
 }
 
 void EntryDialog::DropPendingChange() {
-  if ((EntryDialogMode == EntryMode::Add || EntryDialogMode == EntryMode::Amend) && QueryEditing()) {
+  if ((EntryDialogMode == EntryMode::Add || EntryDialogMode == EntryMode::Amend) &&
+      QueryEditing()) {
     Query1.Cancel();
   }
 }

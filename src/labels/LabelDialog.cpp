@@ -23,6 +23,7 @@
 
 #include "data/Dataset.h"
 #include "labels/LabelPrint.h"
+#include "toolkit/Application.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/Printer.h"
@@ -33,10 +34,8 @@ namespace quillory {
 
 namespace {
 
-const QString kDesignFont = QStringLiteral("MS Sans Serif");
-
-QFont DesignFont(int points, bool bold) {
-  QFont font(kDesignFont, points);
+QFont DialogFont(int points, bool bold) {
+  QFont font = DesignFont(points);
   font.setBold(bold);
   return font;
 }
@@ -121,7 +120,7 @@ LabelDialog::LabelDialog(Dataset& query, QWidget* parent) : QDialog(parent), que
   setWindowTitle(QStringLiteral("Print Label"));
   setModal(false);
   setSizeGripEnabled(false);
-  setFont(DesignFont(8, false));
+  setFont(DialogFont(8, false));
   // An outer size of 445 x 290 with a 4-pixel frame and a 19-pixel caption leaves this client area.
   resize(437, 263);
   CreateComponents();
@@ -142,7 +141,7 @@ SpinEdit* LabelDialog::MakeSpinEdit(QWidget* parent, const SettingBounds& bounds
 
 void LabelDialog::CreateComponents() {
   Label10 = MakeLabel(this, QStringLiteral("Preview Label"), 8, 0, 81, 13);
-  Label10->setFont(DesignFont(8, true));
+  Label10->setFont(DialogFont(8, true));
   SetBlack(Label10);
   FitWidth(Label10);
 
@@ -157,12 +156,12 @@ void LabelDialog::CreateComponents() {
   // The popup opens only from RichEdit1MouseUp; no menu of its own, none on the menu key.
   RichEdit1->setContextMenuPolicy(Qt::NoContextMenu);
   RichEdit1->document()->setDocumentMargin(2);
-  ApplyPreviewFont(DesignFont(10, true), Qt::black);
+  ApplyPreviewFont(DialogFont(10, true), Qt::black);
   RichEdit1->viewport()->installEventFilter(this);
 
   GroupBox3 = new QGroupBox(QStringLiteral("Label Options"), this);
   GroupBox3->setGeometry(0, 144, 233, 113);
-  GroupBox3->setFont(DesignFont(8, true));
+  GroupBox3->setFont(DialogFont(8, true));
   SetBlack(GroupBox3);
 
   ComboBox1 = new QComboBox(GroupBox3);
@@ -171,7 +170,7 @@ void LabelDialog::CreateComponents() {
       {QStringLiteral("Avery Standard 30cm x 10cm"), QStringLiteral("Custom Label")});
   ComboBox1->setCurrentIndex(0);
   ComboBox1->setGeometry(8, 12, 209, 21);
-  ComboBox1->setFont(DesignFont(8, false));
+  ComboBox1->setFont(DialogFont(8, false));
 
   RadioButton1 = new QRadioButton(QStringLiteral("Full Page of Same Label"), GroupBox3);
   RadioButton1->setGeometry(8, 40, 201, 17);
@@ -190,7 +189,7 @@ void LabelDialog::CreateComponents() {
 
   GroupBox2 = new QGroupBox(QStringLiteral(" Label Properties "), this);
   GroupBox2->setGeometry(240, 0, 193, 225);
-  GroupBox2->setFont(DesignFont(8, true));
+  GroupBox2->setFont(DialogFont(8, true));
 
   const Qt::Alignment right = Qt::AlignRight;
   Bevel1 = MakeBevel(GroupBox2, 8, 16, 177, 137);
@@ -203,7 +202,7 @@ void LabelDialog::CreateComponents() {
   Label4 = MakeLabel(GroupBox2, QStringLiteral("Number Down"), 24, 104, 95, 13, right);
   SpinEdit4 = MakeSpinEdit(GroupBox2, kNumberDownBounds, 128, 100, 49);
   Label5 = MakeLabel(GroupBox2, QStringLiteral("Measurements in mm"), 50, 128, 99, 13);
-  Label5->setFont(DesignFont(8, false));
+  Label5->setFont(DialogFont(8, false));
   for (QLabel* label : {Label8, Label9, Label5}) FitWidth(label);
   Bevel2 = MakeBevel(GroupBox2, 8, 160, 177, 57);
   Label6 = MakeLabel(GroupBox2, QStringLiteral("Vertical Spacing"), 24, 168, 105, 13, right);
@@ -231,7 +230,7 @@ void LabelDialog::CreateComponents() {
   FontDialog1 = new QFontDialog(this);
   FontDialog1->setOption(QFontDialog::DontUseNativeDialog);
   AddColorChoice(FontDialog1);
-  font_dialog_font_ = DesignFont(8, false);
+  font_dialog_font_ = DialogFont(8, false);
   font_dialog_color_ = palette().color(QPalette::WindowText);
 
   PopupMenu1 = new QMenu(this);

@@ -67,13 +67,15 @@ void ReportHandlerException(std::exception_ptr error) {
   Application::Instance().HandleException(std::move(error));
 }
 
+QFont DesignFont(int points) { return QFont(QLatin1String(kDesignFontFamily), points); }
+
 void InitToolkit() {
-  // The windows were laid out in pixels for this font; Liberation Sans has nearly its metrics.
-  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+  // Liberation Sans has nearly the design font's metrics.
+  QFont::insertSubstitution(QLatin1String(kDesignFontFamily), QStringLiteral("Liberation Sans"));
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(style);
-  QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  QApplication::setFont(DesignFont());
 }
 
 }  // namespace quillory

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <exception>
 
@@ -30,9 +31,14 @@ class Application {
   QString help_file_;
 };
 
+// The font the windows were laid out for, in pixels. Debian has no such font; InitToolkit maps the
+// name to an installed one with nearly its metrics.
+inline constexpr char kDesignFontFamily[] = "MS Sans Serif";
+QFont DesignFont(int points = 8);
+
 // Sets up what every window of the program relies on: the font substitution that maps the design
-// font "MS Sans Serif" to an installed metric-close font, the application font, the style. Called
-// by main() once the QApplication exists, and by every Qt test before it creates widgets.
+// font to an installed metric-close font, the application font, the style. Called by main() once
+// the QApplication exists, and by every Qt test before it creates widgets.
 void InitToolkit();
 
 }  // namespace quillory

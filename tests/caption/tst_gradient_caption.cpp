@@ -361,7 +361,7 @@ class TestGradientCaption : public QObject {
 
     // The texts: "Quillory" with its cell at window (29, 7), the caption 20 pixels after that
     // cell. Where the ink starts inside a cell comes from drawing the same text at a known point.
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font = DesignFont();
     font.setPixelSize(11);
     font.setBold(true);
     font.setItalic(true);

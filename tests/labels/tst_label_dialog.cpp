@@ -344,7 +344,7 @@ class LabelDialogTest : public QObject {
     d->Fonts1->trigger();
     QCOMPARE(first_shown.pointSize(), 8);  // its own font, not the preview's 10 points bold
     QVERIFY(!first_shown.bold() && !first_shown.italic());
-    QCOMPARE(first_shown.family(), QFontInfo(QFont(QStringLiteral("MS Sans Serif"))).family());
+    QCOMPARE(first_shown.family(), QFontInfo(DesignFont()).family());
     const QFont chosen = d->RichEdit1->font();
     QCOMPARE(chosen.family(), QStringLiteral("Liberation Serif"));
     QCOMPARE(chosen.pointSize(), 14);

@@ -47,7 +47,11 @@ std::vector<Word> PdfWords(const QString& pdf) {
   return words;
 }
 
-QFont LabelFont() { return QFont(QStringLiteral("MS Sans Serif"), 10, QFont::Bold); }
+QFont LabelFont() {
+  QFont font = quillory::DesignFont(10);
+  font.setBold(true);
+  return font;
+}
 
 // Where the top-left corner of line `line` of the label at `corner` lies on paper, in points: the
 // corner in 1/300 inch from the printable area's corner, then one measured text height per line.

@@ -76,7 +76,8 @@ class LabelPrintTest : public QObject {
     LabelSettings s;
     s.column = column;
     s.row = row;
-    const QFont font(QStringLiteral("MS Sans Serif"), 10, QFont::Bold);
+    QFont font = quillory::DesignFont(10);
+    font.setBold(true);
     PrintLabelPage(printer, LabelMode::kSingleLabel, s, kFiveLines, font, Qt::black);
 
     QCOMPARE(canvas.Ops(), QStringLiteral("fbhththththte"));
