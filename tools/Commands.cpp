@@ -13,6 +13,7 @@
 #include "Csv.h"
 #include "Generator.h"
 #include "data/AppError.h"
+#include "data/CodePage.h"
 #include "data/Dataset.h"
 #include "data/EntryRecord.h"
 #include "data/LetterQuery.h"
@@ -74,35 +75,6 @@ std::string ReadWholeFile(const std::string& file_name) {
   text << in.rdbuf();
   if (in.bad()) throw AppError("Cannot read " + file_name);
   return std::move(text).str();
-}
-
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    int extra = 0;
-    char32_t cp = lead;
-    if (lead >= 0x80) {
-      if ((lead & 0xE0) == 0xC0) {
-        extra = 1, cp = lead & 0x1F;
-      } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, cp = lead & 0x0F;
-      } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, cp = lead & 0x07;
-      } else {
-        return false;
-      }
-    }
-    if (i + extra >= text.size() + (extra == 0)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
 }
 
 // The column of each field of the CSV header: index into kEntryFields, or raises.

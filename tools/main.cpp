@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "FirstRun.h"
 #include "data/AppError.h"
 
 namespace {
@@ -48,6 +49,12 @@ Commands:
                             make a new VESK.DBF of N made-up entries (the same
                             for the same seed, 1 by default), then delete about
                             P percent of them (0 by default)
+  first-run                 prepare an installed Quillory's first start: make
+                            the folder quillory in $XDG_DATA_HOME (by default
+                            ~/.local/share) with an empty VESK.DBF, unless a
+                            table is there, and record it as Quillory's table
+                            folder; settings that already name a table folder
+                            are left alone, and then nothing is made
   --help                    show this text
 
 Errors go to standard error, with exit status 1.
@@ -143,6 +150,9 @@ int main(int argc, char** argv) {
       const auto count = ParseNumber<std::uint32_t>(args.positional[1], "N");
       if (count > 10000000) UsageError("N must be at most 10000000");
       GenerateCommand(args.positional[0], count, args.seed, args.deleted_percent);
+    } else if (command == "first-run") {
+      Expect(args, 0, "first-run");
+      FirstRunCommand();
     } else {
       UsageError("unknown command '" + command + "'");
     }

@@ -14,6 +14,8 @@ namespace quillory {
 // UTF-8 to Windows-1252. A character the code page cannot hold, or malformed UTF-8, makes *ok
 // false (when ok is given) and the result is then not to be used: nothing is replaced silently.
 std::string Utf8ToCp1252(std::string_view utf8, bool* ok);
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
 // Windows-1252 to UTF-8. The five bytes that Windows-1252 leaves undefined pass as U+0081 etc.
 std::string Cp1252ToUtf8(std::string_view cp1252);
 

@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "data/AppError.h"
+#include "data/UserFolders.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/MessageBoxes.h"
 
@@ -704,10 +704,7 @@ void Registry::WriteInteger(const QString& section, const QString& name, int val
 }
 
 QString Registry::HiveFile() {
-  const QString named = qEnvironmentVariable("QUILLORY_REGISTRY");
-  if (!named.isEmpty()) return QFileInfo(named).absoluteFilePath();
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-         QStringLiteral("/quillory/registry.reg");
+  return QFile::decodeName(QByteArray::fromStdString(SettingsFilePath()));
 }
 
 void Registry::ForgetUnreadableReport() {

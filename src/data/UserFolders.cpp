@@ -1,0 +1,51 @@
+#include "data/UserFolders.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace quillory {
+
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string HomeFolder() {
+  std::string home = Environment("HOME");
+  if (home.empty()) {
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir) {
+      home = entry->pw_dir;
+    }
+  }
+  return home.empty() ? std::string("/") : home;
+}
+
+// An XDG base folder: the variable's value when it is set, else the fallback below the home
+// folder. (Qt's standard paths read the variables the same way.)
+std::string BaseFolder(const char* variable, const char* below_home) {
+  std::string folder = Environment(variable);
+  if (folder.empty()) folder = HomeFolder() + below_home;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+std::string UserDataFolder() { return BaseFolder("XDG_DATA_HOME", "/.local/share") + "/quillory/"; }
+
+std::string SettingsFilePath() {
+  const std::string named = Environment("QUILLORY_REGISTRY");
+  if (!named.empty()) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(named, error);
+    return error ? named : path.lexically_normal().string();
+  }
+  return BaseFolder("XDG_CONFIG_HOME", "/.config") + "/quillory/registry.reg";
+}
+
+}  // namespace quillory
