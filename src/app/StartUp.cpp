@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "data/EntryRecord.h"
 #include "data/LetterQuery.h"
+#include "data/UserFolders.h"
 #include "toolkit/Application.h"
 #include "toolkit/Registry.h"
 
@@ -28,6 +29,13 @@ QString FolderOf(const QString& path) {
   return slash < 0 ? QString() : path.left(slash + 1);
 }
 
+// The Database setting's default. A program run from its build folder finds the table beside
+// itself; an installed one cannot keep it in its read-only folder, so it looks in the user's data
+// folder, where quillory-table first-run (run by the desktop entry) makes it.
+QString DefaultDatabaseFolder() {
+  return Application::IsInstalled() ? FromFolder(UserDataFolder()) : Application::ProgramFolder();
+}
+
 }  // namespace
 
 void MainWindow::FormCreate() {
@@ -48,7 +56,7 @@ void MainWindow::FormCreate() {
   Table1.Close();
   Query1.Close();
   QString folder =
-      settings.ReadString(kSection, QStringLiteral("Database"), Application::ProgramFolder());
+      settings.ReadString(kSection, QStringLiteral("Database"), DefaultDatabaseFolder());
   settings_known_ << QStringLiteral("Database");
   Query1.SetDatabaseName(ToFolder(folder));
   Table1.SetDatabaseName(Query1.DatabaseName());
@@ -59,8 +67,7 @@ void MainWindow::FormCreate() {
   settings.CloseKey();
   // Both numbers are the number of all entries at this moment.
   ShowEntryCounts();
-  Application::Instance().SetHelpFile(Application::ProgramFolder() +
-                                      QStringLiteral("pellanor.hlp"));
+  Application::Instance().SetHelpFile(Application::FilesFolder() + QStringLiteral("pellanor.hlp"));
   // The grid shows the entries under A; the counts and the banner's design text stay.
   SelectInitial(LetterPattern('A'));
 }
@@ -83,7 +90,7 @@ void MainWindow::Open1Click() {
   Registry settings;
   settings.OpenKey(kSettingsKey, true);
   OpenDialog1->setDirectory(
-      settings.ReadString(kSection, QStringLiteral("Database"), Application::ProgramFolder()));
+      settings.ReadString(kSection, QStringLiteral("Database"), DefaultDatabaseFolder()));
   OpenDialog1->selectFile(QString());
   if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
     // Only the folder of the chosen file counts; the table there is always VESK.DBF.

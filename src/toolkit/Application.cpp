@@ -1,6 +1,7 @@
 #include "toolkit/Application.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QStringDecoder>
@@ -44,6 +45,21 @@ QString Application::ProgramFolder() {
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   return folder;
 }
+
+// The data folder relative to the program's folder; the build sets it from its install folders.
+#ifndef QUILLORY_DATA_FROM_BIN
+#define QUILLORY_DATA_FROM_BIN "../share/quillory"
+#endif
+
+namespace {
+QString InstalledDataFolder() {
+  return QDir::cleanPath(Application::ProgramFolder() + QStringLiteral(QUILLORY_DATA_FROM_BIN)) + u'/';
+}
+}  // namespace
+
+bool Application::IsInstalled() { return QFileInfo(InstalledDataFolder()).isDir(); }
+
+QString Application::FilesFolder() { return IsInstalled() ? InstalledDataFolder() : ProgramFolder(); }
 
 void Application::HandleException(std::exception_ptr error) {
   if (!error) return;

@@ -15,13 +15,21 @@ class Application {
   const QString& Title() const { return title_; }
   void SetTitle(const QString& title) { title_ = title; }
 
-  // The help file the next help request uses; a relative name is looked up in the program's
-  // folder, letter case ignored.
+  // The help file the next help request uses; a relative name is looked up in FilesFolder(),
+  // letter case ignored.
   const QString& HelpFile() const { return help_file_; }
   void SetHelpFile(const QString& file) { help_file_ = file; }
 
   // The folder of the program file, with a trailing separator ("/opt/quillory/").
   static QString ProgramFolder();
+
+  // Whether the program runs installed: its data folder ("../share/quillory/" from its bin
+  // folder, as the build's install rules place it) exists. A program run from its build folder
+  // has none.
+  static bool IsInstalled();
+  // The folder of the program's read-only files (the help file), with a trailing separator: the
+  // data folder of an installed program, else the program's folder.
+  static QString FilesFolder();
 
   // Shows the error's message in a message box titled with Title(), then returns.
   void HandleException(std::exception_ptr error);

@@ -210,7 +210,7 @@ void Tell(const QString& text) { ShowAppMessage(text, MsgIcon::kWarning); }
 QString FindHelpFile(const QString& name) {
   if (name.isEmpty()) return QString();
   QString path = QDir::fromNativeSeparators(name);
-  if (QDir::isRelativePath(path)) path = Application::ProgramFolder() + path;
+  if (QDir::isRelativePath(path)) path = Application::FilesFolder() + path;
   path = QDir::cleanPath(path);
   if (QFileInfo(path).isFile()) return path;
 
@@ -245,8 +245,9 @@ void ShowHelpTopic(int topic) {
     QString text =
         QStringLiteral("Cannot find the help file \"%1\"").arg(QDir::toNativeSeparators(name));
     if (QDir::isRelativePath(QDir::fromNativeSeparators(name))) {
-      text += QStringLiteral(" in the program's folder %1")
-                  .arg(QDir::toNativeSeparators(Application::ProgramFolder()));
+      text += (Application::IsInstalled() ? QStringLiteral(" in the program's data folder %1")
+                                          : QStringLiteral(" in the program's folder %1"))
+                  .arg(QDir::toNativeSeparators(Application::FilesFolder()));
     }
     Tell(text + QStringLiteral(".\n\nHelp cannot be shown."));
     return;
