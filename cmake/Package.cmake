@@ -13,12 +13,15 @@ set(CPACK_PACKAGE_CONTACT "${QUILLORY_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "address book for people and firms, with address labels")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quillory keeps a list of people and firms in one dBase table file in a folder the user "
-    "chooses, and shows it one initial letter at a time through 26 letter tabs. Entries are "
-    "added, amended, viewed and deleted in one dialog, and address labels are printed to any "
-    "printer or a PDF file, one label at a chosen place on the sheet or a full sheet.\n"
-    "The companion tool quillory-table makes, fills, exports and checks the table file.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Quillory keeps a list of people and firms in one dBase table file in a\n"
+    "folder the user chooses, and shows it one initial letter at a time\n"
+    "through 26 letter tabs. Entries are added, amended, viewed and deleted in\n"
+    "one dialog, and address labels are printed to any printer or a PDF file,\n"
+    "one label at a chosen place on the sheet or a full sheet.\n"
+    "\n"
+    "The companion tool quillory-table makes, fills, exports and checks the\n"
+    "table file.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
