@@ -28,8 +28,8 @@ namespace {
 constexpr std::string_view kSectionPath = "HKEY_CURRENT_USER\\Software\\Mervane\\Quillory";
 constexpr std::string_view kDatabaseValue = "Database";
 
-// A settings file is a few hundred bytes; anything this large is no settings file of ours.
-constexpr off_t kMaxHiveBytes = 16 << 20;
+// A settings file is a few hundred bytes; the program refuses one beyond this size as well.
+constexpr off_t kMaxHiveBytes = 8 * 1024 * 1024;
 
 std::string SystemError(const std::string& what, const std::string& file) {
   return what + " " + file + ": " + std::strerror(errno);

@@ -11,9 +11,11 @@ src=$2
 build=$(cd "$bin/.." && pwd)
 # shellcheck source=tests/tools/script_helpers.sh
 source "$src/tests/tools/script_helpers.sh"
+# shellcheck source=tests/support/skip.sh
+source "$src/tests/support/skip.sh"
 
 for tool in desktop-file-validate appstreamcli Xvfb xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/packages.txt)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || skip "$tool is missing (scripts/packages.txt installs it)"
 done
 
 # --- the staged install -------------------------------------------------------------------------

@@ -9,9 +9,11 @@ src=$2
 build=$(cd "$bin/.." && pwd)
 # shellcheck source=tests/tools/script_helpers.sh
 source "$src/tests/tools/script_helpers.sh"
+# shellcheck source=tests/support/skip.sh
+source "$src/tests/support/skip.sh"
 
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/packages.txt)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || skip "$tool is missing (scripts/packages.txt installs it)"
 done
 
 # The package is made in a folder of the test's own, not in the build folder.
@@ -50,10 +52,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qE 'preinst|postinst|prerm|postr
   fail "the package has maintainer scripts"
 
 # --- install into a throw-away root, then remove ------------------------------------------------
-if [[ $(id -u) -ne 0 ]]; then
-  echo "FAIL: installing into a throw-away root needs root (CI runs as root)" >&2
-  exit 1
-fi
+[[ $(id -u) -eq 0 ]] || skip "installing into a throw-away root needs root (CI runs as root)"
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
