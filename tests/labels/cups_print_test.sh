@@ -2,7 +2,7 @@
 # Prints label jobs through a real CUPS queue, the way a user's printer is reached: starts a private
 # CUPS server (its own configuration, spool and socket under a temporary folder), adds a queue with
 # the cups-pdf backend, makes it the default printer, and lets tst_label_output print to the default
-# printer and check the PDF the queue writes.
+# printer and check the PDF the queue writes; then runs the other printer tests beside that queue.
 #   $1 the build's bin folder   $2 the source root
 set -u
 BIN=${1:?bin folder}
@@ -99,12 +99,19 @@ lpadmin -d "$QUEUE" || { echo "FAIL: could not make $QUEUE the default"; exit 1;
 cupsenable "$QUEUE"; cupsaccept "$QUEUE"
 echo "default printer: $(lpstat -d)"
 
-QUILLORY_CUPS_OUTPUT=$WORK/out QT_QPA_PLATFORM=offscreen \
-  "$BIN/labels_tst_label_output" printQueueWritesTheJobWhereTheLayoutSays
+# The label tests pick their printers themselves (tests/support/TestPrinters.h): run without this
+# script they see none; here they see this queue as the default printer, so that the paths of a
+# machine with a default printer run too.
+export QUILLORY_TEST_PRINTER=$QUEUE QT_QPA_PLATFORM=offscreen
+QUILLORY_CUPS_OUTPUT=$WORK/out "$BIN/labels_tst_label_output" printQueueWritesTheJobWhereTheLayoutSays
 rc=$?
 ls -l "$WORK/out"
 if [ $rc -ne 0 ]; then
   echo "--- CUPS error log ---"; tail -40 "$WORK/log/error_log"
   echo "--- cups-pdf log ---"; tail -20 "$WORK"/log/cups-pdf*_log 2>/dev/null
 fi
+# After the queue's own check, whose output folder must hold only its jobs.
+for test in labels_tst_label_print labels_tst_label_dialog; do
+  "$BIN/$test" || rc=1
+done
 exit $rc

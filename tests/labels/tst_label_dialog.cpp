@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBlock>
@@ -20,6 +19,7 @@
 #include "RecordingCanvas.h"
 #include "data/Dataset.h"
 #include "labels/LabelDialog.h"
+#include "support/TestPrinters.h"
 #include "support/TestTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/MessageBoxes.h"
@@ -70,6 +70,7 @@ class LabelDialogTest : public QObject {
   RecordingCanvas canvas_{300, 100};
   std::vector<MessageRequest> boxes_;
   MsgButton answer_ = MsgButton::kOk;
+  QString private_queue_;  // the default printer beside the test, or empty for none
 
   // A dialog over the query, shown (off screen) and active, as the Print command leaves it.
   LabelDialog* Open(Query& query) {
@@ -86,6 +87,7 @@ class LabelDialogTest : public QObject {
 
  private slots:
   void initTestCase() {
+    private_queue_ = quillory::testing::ChooseTestPrinters();
     InitToolkit();
     folder_ = quillory::testing::MakeTempFolder();
     quillory::testing::WriteTestTable(folder_, kEntries);
@@ -468,19 +470,20 @@ class LabelDialogTest : public QObject {
     QVERIFY(canvas_.calls.empty());
   }
 
-  void noPrinterShowsTheErrorAndKeepsTheDialog_data() {
+  // A printer that cannot be used shows its error and leaves the dialog as it was. The empty
+  // choice is the system's default printer: with no printer at all that is the no-default error;
+  // beside the private queue the label prints there and the dialog closes.
+  void printerChoiceShowsTheErrorOrPrints_data() {
     QTest::addColumn<QString>("queue");
     QTest::addColumn<QString>("error");
     QTest::newRow("a queue that does not exist") << "quillory-no-such-queue"
                                                  << "Printer selected is not valid";
-    QTest::newRow("no default printer") << ""
-                                        << "There is no default printer currently selected";
+    QTest::newRow("the default printer")
+        << "" << (private_queue_.isEmpty() ? "There is no default printer currently selected" : "");
   }
-  void noPrinterShowsTheErrorAndKeepsTheDialog() {
+  void printerChoiceShowsTheErrorOrPrints() {
     QFETCH(QString, queue);
     QFETCH(QString, error);
-    if (queue.isEmpty() && !QPrinterInfo::defaultPrinterName().isEmpty())
-      QSKIP("this machine has a default printer");
     Printer& printer = Printer::Instance();
     printer.SetCanvas(nullptr);
     printer.SelectSystemPrinter(queue);
@@ -489,14 +492,19 @@ class LabelDialogTest : public QObject {
     d->SpinEdit8->setValue(5);
     d->RichEdit1->setPlainText("Kept text");
     QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
-    QCOMPARE(boxes_.size(), size_t(2));
-    QCOMPARE(boxes_[1].text, error);
-    QCOMPARE(boxes_[1].icon, MsgIcon::kError);
-    QVERIFY(!Closed(d));
-    QVERIFY(d->RadioButton2->isChecked());
-    QCOMPARE(d->SpinEdit8->value(), 5);
-    QCOMPARE(d->RichEdit1->toPlainText(), QStringLiteral("Kept text"));
     QVERIFY(!printer.Printing());
+    if (error.isEmpty()) {
+      QCOMPARE(boxes_.size(), size_t(1));  // the confirmation only
+      QVERIFY(Closed(d));
+    } else {
+      QCOMPARE(boxes_.size(), size_t(2));
+      QCOMPARE(boxes_[1].text, error);
+      QCOMPARE(boxes_[1].icon, MsgIcon::kError);
+      QVERIFY(!Closed(d));
+      QVERIFY(d->RadioButton2->isChecked());
+      QCOMPARE(d->SpinEdit8->value(), 5);
+      QCOMPARE(d->RichEdit1->toPlainText(), QStringLiteral("Kept text"));
+    }
     printer.SelectPdfFile(QString());
   }
 };

@@ -1,9 +1,9 @@
 // The label job as the printer sees it: every call in order, on a recording canvas, and the
 // printer's own rules (errors, one job at a time, layout units to dots).
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPrintDialog>
-#include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -11,6 +11,7 @@
 #include "RecordingCanvas.h"
 #include "data/AppError.h"
 #include "labels/LabelPrint.h"
+#include "support/TestPrinters.h"
 #include "toolkit/Application.h"
 #include "toolkit/Printer.h"
 
@@ -49,8 +50,13 @@ std::vector<Point> FirstLines(const RecordingCanvas& canvas, const QString& firs
 
 class LabelPrintTest : public QObject {
   Q_OBJECT
+  QString private_queue_;  // the default printer beside the test, or empty for none
+
  private slots:
-  void initTestCase() { quillory::InitToolkit(); }
+  void initTestCase() {
+    private_queue_ = quillory::testing::ChooseTestPrinters();
+    quillory::InitToolkit();
+  }
 
   void singleLabelSetsTheFontBeforeTheJobAndStacksLines_data() {
     QTest::addColumn<int>("dpi");
@@ -236,26 +242,49 @@ class LabelPrintTest : public QObject {
     QCOMPARE(ErrorOf([&] { printer.BeginDoc(); }),
              QStringLiteral("There is no default printer currently selected"));
     QVERIFY(!printer.Printing());
-    if (!QPrinterInfo::defaultPrinterName().isEmpty()) {
-      QSKIP("this machine has a default printer; the no-default case cannot be shown");
-    }
-    printer.SelectSystemPrinter(QString());
-    QCOMPARE(ErrorOf([&] { printer.BeginDoc(); }),
-             QStringLiteral("There is no default printer currently selected"));
     QCOMPARE(ErrorOf([&] { printer.EndDoc(); }),
              QStringLiteral("Printer is not currently printing"));
   }
 
+  // A new printer object and an empty choice both mean the system's default printer: beside the
+  // private queue the job goes there; with no printer at all it fails with the no-default text.
+  void theEmptyChoiceIsTheDefaultPrinterWhenThereIsOne() {
+    for (bool fresh : {true, false}) {
+      Printer printer;
+      if (!fresh) {
+        printer.SelectPdfFile(QStringLiteral("/tmp/unused.pdf"));
+        printer.SelectSystemPrinter(QString());
+      }
+      printer.SetTitle(QStringLiteral("Label Printer"));
+      if (private_queue_.isEmpty()) {
+        QCOMPARE(ErrorOf([&] { printer.BeginDoc(); }),
+                 QStringLiteral("There is no default printer currently selected"));
+        QVERIFY(!printer.Printing());
+      } else {
+        QCOMPARE(printer.Destination(), QStringLiteral("default printer"));
+        QCOMPARE(ErrorOf([&] { printer.BeginDoc(); }), QString());
+        printer.TextOut(0, 0, QStringLiteral("x"));
+        printer.EndDoc();
+      }
+    }
+  }
+
+  // The dialog lists the system's printers (beside the private queue, that one) and PDF output;
+  // the user picks the PDF entry and names a file.
   void printSetupChoosesAPdfFileTheUserNames() {
-    if (!QPrinterInfo::availablePrinters().isEmpty()) QSKIP("the machine lists system printers");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("setup.pdf"));
     Printer printer;
     bool seen = false;
+    QStringList listed;
     QTimer::singleShot(50, [&] {
       auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
       if (dialog == nullptr) return;
       seen = dialog->windowTitle() == QLatin1String("Print Setup");
+      if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"))) {
+        for (int i = 0; i < printers->count(); ++i) listed << printers->itemText(i);
+        printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
+      }
       if (auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"))) {
         file->setText(path);
       }
@@ -263,6 +292,10 @@ class LabelPrintTest : public QObject {
     });
     printer.RunSetupDialog(nullptr);
     QVERIFY(seen);
+    // PDF output, and the private queue when it is there (never a printer of the machine).
+    QCOMPARE(listed.filter(QStringLiteral("PDF")).size(), 1);
+    QCOMPARE(listed.contains(private_queue_), !private_queue_.isEmpty());
+    QVERIFY2(listed.size() <= (private_queue_.isEmpty() ? 1 : 3), qPrintable(listed.join(u'|')));
     QCOMPARE(printer.Destination(), QStringLiteral("PDF file ") + path);
     printer.SetTitle(QStringLiteral("Label Printer"));
     printer.BeginDoc();
