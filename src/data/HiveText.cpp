@@ -21,12 +21,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
-// Whether path is below (not equal to) parent.
-bool IsBelow(std::string_view path, std::string_view parent) {
-  return path.size() > parent.size() && path[parent.size()] == '\\' &&
-         StartsWithNoCase(path, parent);
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -163,22 +157,34 @@ std::string FormatData(const HiveValue& value) {
   return Quote(value.text);
 }
 
-HiveValue* FindIn(HiveKey& key, std::string_view name) {
-  for (HiveValue& value : key.values) {
-    if (EqualsIgnoringCase(value.name, name)) return &value;
-  }
-  return nullptr;
-}
-
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
 
 }  // namespace
 
-HiveKey* Hive::Find(std::string_view path) {
-  for (HiveKey& key : keys) {
-    if (EqualsIgnoringCase(key.path, path)) return &key;
+const HiveValue* HiveKey::FindValue(std::string_view name) const {
+  auto it = value_index.find(ToUpperAscii(name));
+  return it == value_index.end() ? nullptr : &values[it->second];
+}
+
+void HiveKey::SetValue(const HiveValue& value) {
+  auto [it, added] = value_index.emplace(ToUpperAscii(value.name), values.size());
+  if (added) {
+    values.push_back(value);
+  } else {
+    values[it->second] = value;
   }
-  return nullptr;
+}
+
+void HiveKey::RemoveValue(std::string_view name) {
+  auto it = value_index.find(ToUpperAscii(name));
+  if (it == value_index.end()) return;
+  values[it->second].removed = true;
+  value_index.erase(it);
+}
+
+HiveKey* Hive::Find(std::string_view path) {
+  auto it = index.find(ToUpperAscii(path));
+  return it == index.end() ? nullptr : &keys[it->second];
 }
 
 const HiveKey* Hive::Find(std::string_view path) const {
@@ -187,30 +193,36 @@ const HiveKey* Hive::Find(std::string_view path) const {
 
 bool Hive::Exists(std::string_view path) const {
   if (EqualsIgnoringCase(path, kRoot)) return true;
-  return std::any_of(keys.begin(), keys.end(), [&](const HiveKey& key) {
-    return EqualsIgnoringCase(key.path, path) || IsBelow(key.path, path);
-  });
+  const std::string folded = ToUpperAscii(path);
+  if (index.count(folded) != 0) return true;
+  const std::string prefix = folded + '\\';
+  auto below = index.lower_bound(prefix);
+  return below != index.end() && below->first.compare(0, prefix.size(), prefix) == 0;
 }
 
 HiveKey& Hive::Create(std::string_view path) {
-  if (HiveKey* key = Find(path)) return *key;
-  keys.push_back(HiveKey{std::string(path), {}});
-  return keys.back();
+  auto [it, added] = index.emplace(ToUpperAscii(path), keys.size());
+  if (added) keys.push_back(HiveKey{std::string(path), {}, {}, false});
+  return keys[it->second];
+}
+
+void Hive::Remove(std::string_view path) {
+  const std::string folded = ToUpperAscii(path);
+  const std::string prefix = folded + '\\';
+  auto it = index.lower_bound(folded);
+  while (it != index.end() &&
+         (it->first == folded || it->first.compare(0, prefix.size(), prefix) == 0)) {
+    keys[it->second].removed = true;
+    it = index.erase(it);
+  }
 }
 
 const HiveValue* Hive::FindValue(std::string_view path, std::string_view name) const {
-  HiveKey* key = const_cast<Hive*>(this)->Find(path);
-  return key != nullptr ? FindIn(*key, name) : nullptr;
+  const HiveKey* key = Find(path);
+  return key != nullptr ? key->FindValue(name) : nullptr;
 }
 
-void Hive::Set(std::string_view path, const HiveValue& value) {
-  HiveKey& key = Create(path);
-  if (HiveValue* old = FindIn(key, value.name)) {
-    *old = value;
-  } else {
-    key.values.push_back(value);
-  }
-}
+void Hive::Set(std::string_view path, const HiveValue& value) { Create(path).SetValue(value); }
 
 std::string DecodeHiveBytes(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -248,10 +260,7 @@ std::optional<Hive> ParseHiveText(std::string_view text) {
       std::string path = line.substr(1, line.size() - 2);
       current_removed = path.front() == '-';
       if (current_removed) {
-        path.erase(0, 1);
-        std::erase_if(hive.keys, [&](const HiveKey& key) {
-          return EqualsIgnoringCase(key.path, path) || IsBelow(key.path, path);
-        });
+        hive.Remove(std::string_view(path).substr(1));
         current = std::string::npos;
       } else {
         HiveKey& key = hive.Create(path);
@@ -278,10 +287,9 @@ std::optional<Hive> ParseHiveText(std::string_view text) {
     }
     HiveKey& key = hive.keys[current];
     if (remove) {
-      std::erase_if(key.values,
-                    [&](const HiveValue& v) { return EqualsIgnoringCase(v.name, value.name); });
+      key.RemoveValue(value.name);
     } else {
-      hive.Set(key.path, value);
+      key.SetValue(value);
     }
   }
   // A file with nothing in it holds no keys; any other text must have begun with the header.
@@ -292,8 +300,10 @@ std::optional<Hive> ParseHiveText(std::string_view text) {
 std::string FormatHiveText(const Hive& hive) {
   std::string out = "REGEDIT4\n";
   for (const HiveKey& key : hive.keys) {
+    if (key.removed) continue;
     out += "\n[" + key.path + "]\n";
     for (const HiveValue& value : key.values) {
+      if (value.removed) continue;
       out += (value.name.empty() ? std::string("@") : Quote(value.name)) + '=' + FormatData(value) +
              '\n';
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +23,8 @@ namespace quillory {
 //
 // Other types (hex:, hex(N):) are kept as written. Lines beginning ";" are comments; a line
 // ending in "\" continues on the next. A "[-KEY]" line removes a key, "name"=- a value.
-// Text is UTF-8. Key paths and value names compare without regard to ASCII letter case.
+// Text is UTF-8. Key paths and value names compare without regard to ASCII letter case (the
+// program folds all of Unicode; the names it uses are ASCII).
 
 constexpr int kHiveString = 1;  // value types, numbered as the registry numbers them
 constexpr int kHiveDword = 4;
@@ -29,24 +32,36 @@ constexpr int kHiveDword = 4;
 struct HiveValue {
   std::string name;  // empty for the key's default value ("@")
   int type = kHiveString;
-  std::string text;        // kHiveString
+  std::string text;         // kHiveString
   std::uint32_t dword = 0;  // kHiveDword
-  std::string other_data;  // any other type: the data as the file wrote it ("hex(2):41,00")
+  std::string other_data;   // any other type: the data as the file wrote it ("hex(2):41,00")
+  bool removed = false;     // taken out by a "name"=- line; kept as a gap so indexes stay valid
 };
 
 struct HiveKey {
   std::string path;  // full path with its root ("HKEY_CURRENT_USER\Software\Mervane")
   std::vector<HiveValue> values;
+  std::map<std::string, std::size_t> value_index;  // folded name -> position in values
+  bool removed = false;                            // taken out by a "[-KEY]" line
+
+  const HiveValue* FindValue(std::string_view name) const;
+  void SetValue(const HiveValue& value);
+  void RemoveValue(std::string_view name);
 };
 
-// The whole hive, keys in file order. A key exists when it or a key below it is listed.
+// The whole hive, keys in file order; change it through its functions only, which keep the
+// index. A key exists when it or a key below it is listed. A settings file can hold many
+// thousands of keys, so every lookup goes through the index: the folded paths in sorted order,
+// which also finds the keys below a path in O(log n).
 struct Hive {
   std::vector<HiveKey> keys;
+  std::map<std::string, std::size_t> index;  // folded path -> position in keys
 
   HiveKey* Find(std::string_view path);
   const HiveKey* Find(std::string_view path) const;
   bool Exists(std::string_view path) const;
   HiveKey& Create(std::string_view path);
+  void Remove(std::string_view path);  // the key and every key below it
   const HiveValue* FindValue(std::string_view path, std::string_view name) const;
   void Set(std::string_view path, const HiveValue& value);  // creates the key when missing
 };

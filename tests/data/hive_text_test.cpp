@@ -47,6 +47,9 @@ TEST(HiveTextTest, FindsTheStoredFolderTheWayTheProgramReadsIt) {
        "<none>"},
       {"values under a removed key are ignored",
        "REGEDIT4\n[-HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\n\"Database\"=\"/1/\"\n", "<none>"},
+      {"key removed, then listed again", head + "\"Database\"=\"/1/\"\n"
+                                             "[-HKEY_CURRENT_USER\\Software\\Mervane]\n" +
+                                             head.substr(10) + "\"WndWidth\"=\"9\"\n", "<none>"},
       {"hex(1) string with a continuation", head + "\"Database\"=hex(1):2f,61,\\\n  2f,00\n", "/a/"},
       {"dword", head + "\"Database\"=dword:0000000a\n", "<type 4>"},
       {"comment lines", "; made by hand\nREGEDIT4\n; none\n" + head.substr(10) +
@@ -90,6 +93,15 @@ TEST(HiveTextTest, WrittenTextReadsBackUnchanged) {
   EXPECT_TRUE(back->Exists("HKEY_CURRENT_USER\\Empty"));
   EXPECT_TRUE(back->Exists("hkey_current_user\\software\\MERVANE"));  // a key above a listed one
   EXPECT_FALSE(back->Exists("HKEY_CURRENT_USER\\Software\\Merv"));
+}
+
+TEST(HiveTextTest, RemovedKeysAndValuesAreNotWrittenBack) {
+  std::optional<Hive> hive = ParseHiveText(
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A\\B]\n\"x\"=\"1\"\n[HKEY_CURRENT_USER\\C]\n\"y\"=\"2\"\n"
+      "\"z\"=\"3\"\n\"Y\"=-\n[-HKEY_CURRENT_USER\\A]\n");
+  ASSERT_TRUE(hive.has_value());
+  EXPECT_EQ(FormatHiveText(*hive), "REGEDIT4\n\n[HKEY_CURRENT_USER\\C]\n\"z\"=\"3\"\n");
+  EXPECT_FALSE(hive->Exists("HKEY_CURRENT_USER\\A"));
 }
 
 }  // namespace
