@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -22,6 +23,8 @@ constexpr off_t kLockBase = 1'000'000'000;
 constexpr auto kHeaderLockPatience = std::chrono::seconds(5);
 
 std::string SystemError(int error) { return std::strerror(error); }
+
+std::atomic<WriteObserver*> write_observer{nullptr};
 
 // Result of one OFD lock request: locked, held by someone else, or locks unsupported here.
 enum class LockResult { kLocked, kBusy, kUnsupported };
@@ -239,6 +242,9 @@ void DbfTable::WriteAt(const void* data, std::size_t size, std::uint64_t offset)
       if (errno == EINTR) continue;
       throw AppError("Cannot write table " + path_ + ": " + SystemError(errno));
     }
+    if (WriteObserver* observer = write_observer.load()) {
+      observer->Wrote(path_, offset, p, static_cast<std::size_t>(put));
+    }
     p += put;
     size -= static_cast<std::size_t>(put);
     offset += static_cast<std::uint64_t>(put);
@@ -248,6 +254,17 @@ void DbfTable::WriteAt(const void* data, std::size_t size, std::uint64_t offset)
 void DbfTable::Sync() {
   if (fdatasync(fd_) != 0)
     throw AppError("Cannot write table " + path_ + ": " + SystemError(errno));
+  if (WriteObserver* observer = write_observer.load()) observer->Synced(path_);
+}
+
+void DbfTable::Truncate(std::uint64_t size) {
+  if (ftruncate(fd_, static_cast<off_t>(size)) != 0)
+    throw AppError("Cannot write table " + path_ + ": " + SystemError(errno));
+  if (WriteObserver* observer = write_observer.load()) observer->Truncated(path_, size);
+}
+
+WriteObserver* SetWriteObserver(WriteObserver* observer) {
+  return write_observer.exchange(observer);
 }
 
 void DbfTable::RequireLiveRecord(std::uint32_t n) const {
@@ -279,6 +296,35 @@ void DbfTable::DeleteRecord(std::uint32_t n) {
   Stamp();
 }
 
+// What an append changes, kept so that a failed one can put the file back as it was.
+struct DbfTable::AppendUndo {
+  std::uint64_t old_size = 0;  // the file's length before the append
+  std::uint64_t start = 0;     // where the first new record goes
+  std::string tail;            // the old bytes from there to the end (normally the one 0x1A)
+  std::string header;          // the old date and count (bytes 1..7)
+  bool header_written = false;
+};
+
+// Best effort on a file that has just failed a write: each step is tried whatever became of
+// the one before. The old count goes back first, so that no counting reader ever sees the
+// records again, then the length, then the bytes that stood where the records began.
+void DbfTable::GiveBack(const AppendUndo& undo) noexcept {
+  auto attempt = [](auto&& step) {
+    try {
+      step();
+    } catch (const AppError&) {
+    }
+  };
+  if (undo.header_written) {
+    attempt([&] { WriteAt(undo.header.data(), undo.header.size(), 1); });
+    attempt([&] { Sync(); });
+  }
+  attempt([&] { Truncate(undo.old_size); });
+  if (!undo.tail.empty()) attempt([&] { WriteAt(undo.tail.data(), undo.tail.size(), undo.start); });
+  attempt([&] { Sync(); });
+  attempt([&] { Stamp(); });
+}
+
 std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& record)>& fill) {
   RequireWritable();
   HeaderLock lock(fd_, path_);
@@ -286,40 +332,69 @@ std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& reco
   Probe();
   const std::uint32_t first = layout_.record_count;
   const std::uint32_t record_length = layout_.record_length;
-  // Records go out in batches of about a megabyte; each batch ends with a 0x1A that the next one
-  // overwrites. Until the header is written, the count ignores them all.
-  const std::size_t batch_records = std::max<std::size_t>(1, (1u << 20) / record_length);
-  std::string batch;
-  std::string record;
-  std::uint32_t appended = 0;
-  bool more = true;
-  while (more) {
-    batch.clear();
-    std::size_t in_batch = 0;
-    while (in_batch < batch_records) {
-      record.assign(record_length, ' ');
-      if (!fill(record)) {
-        more = false;
-        break;
-      }
-      record.resize(record_length, ' ');
-      batch += record;
-      ++in_batch;
-    }
-    if (in_batch == 0) break;
-    if (static_cast<std::uint64_t>(first) + appended + in_batch > 0xFFFFFFFFu) {
-      throw AppError("Table " + path_ + " cannot hold more records");
-    }
-    batch += static_cast<char>(kDbfEndOfFile);
-    WriteAt(batch.data(), batch.size(), layout_.RecordOffset(first + appended));
-    appended += static_cast<std::uint32_t>(in_batch);
+
+  AppendUndo undo;
+  undo.old_size = signature_.size;
+  undo.start = layout_.RecordOffset(first);
+  undo.tail.resize(static_cast<std::size_t>(undo.old_size - undo.start));
+  undo.header.resize(7);
+  if (pread(fd_, undo.tail.data(), undo.tail.size(), static_cast<off_t>(undo.start)) !=
+          static_cast<ssize_t>(undo.tail.size()) ||
+      pread(fd_, undo.header.data(), undo.header.size(), 1) != 7) {
+    throw AppError("Cannot read table " + path_ + ": " + SystemError(errno));
   }
-  if (appended == 0) return first;
-  // The records must be on the disk before the count that makes them part of the table.
-  Sync();
-  const std::string header = DbfDateAndCount(first + appended);
-  WriteAt(header.data(), header.size(), 1);
-  Sync();
+
+  // The flag each record is to have in the end; on the disk it is '*' until step 3.
+  std::string flags;
+  std::uint32_t appended = 0;
+  try {
+    // Step 1. Records go out in batches of about a megabyte; each batch ends with a 0x1A that
+    // the next one overwrites.
+    const std::size_t batch_records = std::max<std::size_t>(1, (1u << 20) / record_length);
+    std::string batch;
+    std::string record;
+    bool more = true;
+    while (more) {
+      batch.clear();
+      std::size_t in_batch = 0;
+      while (in_batch < batch_records) {
+        record.assign(record_length, ' ');
+        if (!fill(record)) {
+          more = false;
+          break;
+        }
+        record.resize(record_length, ' ');
+        flags += record[0];
+        record[0] = kDbfDeleted;
+        batch += record;
+        ++in_batch;
+      }
+      if (in_batch == 0) break;
+      if (static_cast<std::uint64_t>(first) + appended + in_batch > 0xFFFFFFFFu) {
+        throw AppError("Table " + path_ + " cannot hold more records");
+      }
+      batch += static_cast<char>(kDbfEndOfFile);
+      WriteAt(batch.data(), batch.size(), layout_.RecordOffset(first + appended));
+      appended += static_cast<std::uint32_t>(in_batch);
+    }
+    if (appended == 0) return first;  // nothing was written
+    // The records must be on the disk before the count that reaches them.
+    Sync();
+    // Step 2.
+    const std::string header = DbfDateAndCount(first + appended);
+    undo.header_written = true;
+    WriteAt(header.data(), header.size(), 1);
+    Sync();
+    // Step 3. One byte each: a byte is never torn, so each record turns whole.
+    for (std::uint32_t i = 0; i < appended; ++i) {
+      if (flags[i] == kDbfDeleted) continue;
+      WriteAt(&flags[i], 1, layout_.RecordOffset(first + i));
+    }
+    Sync();
+  } catch (...) {
+    GiveBack(undo);
+    throw;
+  }
   layout_.record_count = first + appended;
   signature_.record_count = layout_.record_count;
   Stamp();

@@ -35,8 +35,10 @@ struct FileSignature {
 // Every change is flushed with fdatasync before the call returns. Nothing rewrites the file:
 //   update: the record's values in place (its deletion flag untouched);
 //   delete: the record's deletion flag;
-//   append: the record and a new 0x1A after it first, flushed, then the header's date and
-//           count. A crash between the two leaves the old count, which ignores the new bytes.
+//   append: see AppendRecords: three steps, each flushed, so that an append cut short at any
+//           point is invisible both to readers that go by the header's count and to readers
+//           that read records up to the end of the file or its 0x1A.
+// A failed append gives the file back its old length and bytes.
 class DbfTable {
  public:
   // Opens and checks the file; raises AppError naming the file and the fault.
@@ -81,8 +83,21 @@ class DbfTable {
   // Appends records (each record_length bytes, flag included) under the header lock, after
   // re-reading the count from the file. `fill` is called for i = 0, 1, ... with a buffer to fill
   // and returns false when there are no more. Returns the number of the first new record; the
-  // new records are count() .. count()+appended-1 afterwards. If fill raises, the header is
-  // left as it was, so that nothing of the batch is part of the table.
+  // new records are count() .. count()+appended-1 afterwards. If fill raises or a write or a
+  // flush fails, the file is given back as it was (length, header, bytes after the records) and
+  // the error raised, so that nothing of the batch is part of the table.
+  //
+  // The write order (each step flushed with fdatasync before the next):
+  //   1. the records, every one flagged deleted ('*'), and a new 0x1A after them. The count
+  //      does not reach them, and readers that ignore the count skip deleted records;
+  //   2. the header's date and count. Counting readers now see the records, as deleted ones;
+  //   3. each record's own flag (normally ' '), one byte per record: the change that makes it
+  //      part of the table for every kind of reader at once.
+  // A cut before step 3 leaves nothing visible; a cut during step 3 of a batch of several
+  // records can leave the first of them visible, whole, to every reader alike. No order of
+  // writes does better for a batch: a counting reader and one reading to the 0x1A look at
+  // different bytes (the count, the first flag), so no single write can show a whole batch to
+  // both. A single record (what the program's Add appends) is all or nothing.
   std::uint32_t AppendRecords(const std::function<bool(std::string& record)>& fill);
 
   // Record locks (record n counted from 0). LockRecord raises "Record locked by another user".
@@ -95,6 +110,9 @@ class DbfTable {
   void RequireLiveRecord(std::uint32_t n) const;
   void WriteAt(const void* data, std::size_t size, std::uint64_t offset);
   void Sync();
+  void Truncate(std::uint64_t size);
+  struct AppendUndo;
+  void GiveBack(const AppendUndo& undo) noexcept;
   void Stamp();  // the fstat half of the signature
 
   std::string path_;
@@ -105,5 +123,19 @@ class DbfTable {
   DbfLayout layout_;
   FileSignature signature_;
 };
+
+// What the engine does to table files, step by step, for tests that check the write order or
+// rebuild what a power cut could leave behind: every write (offset and bytes), flush and change
+// of length, told after it succeeded, in the order made. None is set outside such tests.
+class WriteObserver {
+ public:
+  virtual ~WriteObserver() = default;
+  virtual void Wrote(const std::string& path, std::uint64_t offset, const char* data,
+                     std::size_t size) = 0;
+  virtual void Synced(const std::string& path) = 0;
+  virtual void Truncated(const std::string& path, std::uint64_t size) = 0;
+};
+// Sets the observer of every table's writes (nullptr for none); returns the previous one.
+WriteObserver* SetWriteObserver(WriteObserver* observer);
 
 }  // namespace quillory

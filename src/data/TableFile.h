@@ -22,8 +22,8 @@ void CreateEntryTable(const std::string& folder);
 // plain name is looked up: one with a '/' or that is "." or ".." finds nothing. Empty when none.
 std::string FindTableFile(const std::string& folder, const std::string& name);
 
-// Appends many entries to folder/VESK.DBF under one append lock, with the records written and
-// flushed before the header counts them, so that the file is a valid table at every instant.
+// Appends many entries to folder/VESK.DBF under one append lock, in the write order of
+// DbfTable::AppendRecords, so that the file is a valid table at every instant.
 // `next` fills the eleven values (record order, code-page bytes, longer text cut to the width)
 // and returns false when done. If `next` raises, none of its entries become part of the table.
 void AppendEntries(const std::string& folder,

@@ -24,7 +24,9 @@
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/LetterQuery.h"
+#include "data/TableFile.h"
 #include "support/Datasets.h"
+#include "support/EndOfFileReader.h"
 #include "support/TestTable.h"
 
 namespace quillory {
@@ -170,6 +172,20 @@ TEST(CrashTest, EveryChangeThatReturnedBeforeAKillIsKept) {
       ASSERT_FALSE(version_of.count(id)) << name << " appears twice";
       version_of[id] = std::stol(notes.substr(1));
     }
+    // A reader that ignores the count and reads to the end of the file sees the same entries:
+    // nothing of the append the kill cut short, no half-written record.
+    std::map<long, long> end_of_file_view;
+    using testing::EndOfFileReader;
+    for (const std::string& record :
+         EndOfFileReader::LiveRecordsOf(FindTableFile(folder, "VESK.DBF"))) {
+      ASSERT_EQ(record.size(), 640u) << "a record cut off, round " << round;
+      const std::string name = EndOfFileReader::Field(record, 0, 50);
+      const std::string notes = EndOfFileReader::Field(record, 340, 100);
+      ASSERT_EQ(name.rfind("Entry ", 0), 0u) << "a torn record: '" << name << "'";
+      ASSERT_EQ(notes.rfind("v", 0), 0u) << name << " has notes '" << notes << "'";
+      end_of_file_view[std::stol(name.substr(6))] = std::stol(notes.substr(1));
+    }
+    EXPECT_EQ(end_of_file_view, version_of) << "round " << round;
     // At most the one append that was under way when the kill came may have made it in unreported.
     EXPECT_LE(version_of.size(), reported.appended.size() + round) << "round " << round;
     EXPECT_EQ(table.RecordCount(), query.RecordCount());
