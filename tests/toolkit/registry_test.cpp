@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/AppError.h"
+#include "support/HiveCases.h"
 #include "support/SmallDisk.h"
 #include "toolkit/MessageBoxes.h"
 
@@ -527,6 +528,27 @@ TEST_F(RegistryTest, OnlyARegularFileOfASaneSizeIsRead) {
     }
   }
   qputenv("QUILLORY_REGISTRY", hive_.toUtf8());
+}
+
+// quillory-table's first-run decides by its own reading whether the settings name a table
+// folder; the program's store must read every such text the same way.
+TEST_F(RegistryTest, ReadsTheStoredFolderAsTheToolDoes) {
+  for (const testing::HiveCase& c : testing::DatabaseHiveCases()) {
+    WriteHive(QByteArray::fromStdString(c.text));
+    std::string read;
+    try {
+      Registry reg;
+      reg.OpenKey(QStringLiteral("\\Software\\Mervane\\"), false);
+      read = reg.ReadString(QStringLiteral("Quillory"), QStringLiteral("Database"),
+                            QStringLiteral("<none>"))
+                 .toStdString();
+    } catch (const AppError&) {
+      read = "<type 4>";  // "Invalid data type": a value of another type
+    }
+    // The store starts from an empty hive when the file is no hive (it sets it aside).
+    const std::string expected = c.database == "<no hive>" ? "<none>" : c.database;
+    EXPECT_EQ(read, expected) << c.what;
+  }
 }
 
 }  // namespace
