@@ -9,6 +9,10 @@
 #   share/icons/hicolor/{16x16..256x256,scalable}/apps/quillory.{png,svg}
 #   share/man/man1/quillory.1.gz, quillory-table.1.gz
 #   share/doc/quillory/copyright, README.md
+#
+# A new program or data file is added here and to the list in tests/packaging/install_test.sh;
+# a new command or option of quillory-table to packaging/man/quillory-table.1 (the same test
+# compares the page with --help).
 include(GNUInstallDirs)
 
 set(QUILLORY_HOMEPAGE "https://quillory.example.org" CACHE STRING

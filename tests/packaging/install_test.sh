@@ -44,7 +44,7 @@ expected=(
   usr/share/quillory/examples/addresses.csv
 )
 expect_eq "$(cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" \
-  "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)" "the installed files and their places"
+  "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)" "the installed files and their places (a new one goes into cmake/Install.cmake and this list)"
 for program in quillory quillory-table; do
   [[ -x "$stage/usr/bin/$program" ]] || fail "usr/bin/$program is not executable"
 done
@@ -80,7 +80,7 @@ man_page=$(gzip -dc "$stage/usr/share/man/man1/quillory-table.1.gz")
 # Long options, as --help prints them and as the page writes them (\- for each hyphen).
 help_options=$(grep -o -- '--[a-z][a-z-]*' <<<"$help" | LC_ALL=C sort -u)
 man_options=$(sed 's/\\-/-/g' <<<"$man_page" | grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sort -u)
-expect_eq "$man_options" "$help_options" "the options of the manual page and of --help"
+expect_eq "$man_options" "$help_options" "the options of packaging/man/quillory-table.1 and of --help"
 # Commands: the lines of --help's command list that start with a word, and the tags of the
 # manual page's COMMANDS section.
 help_commands=$(sed -n '/^Commands:/,/^$/p' <<<"$help" | grep -oE '^  [a-z][a-z-]*' |
@@ -88,7 +88,7 @@ help_commands=$(sed -n '/^Commands:/,/^$/p' <<<"$help" | grep -oE '^  [a-z][a-z-
 man_commands=$(sed -n '/^\.SH COMMANDS/,/^\.SH /p' <<<"$man_page" | grep -A1 '^\.TP' |
   grep -v -e '^\.TP' -e '^--' | sed -e 's/\\fB//; s/^\.B[IR]* //; s/\\-/-/g' |
   grep -oE '^[a-z][a-z-]*' | LC_ALL=C sort -u)
-expect_eq "$man_commands" "$help_commands" "the commands of the manual page and of --help"
+expect_eq "$man_commands" "$help_commands" "the commands of packaging/man/quillory-table.1 and of --help"
 for page in quillory quillory-table; do
   gzip -dc "$stage/usr/share/man/man1/$page.1.gz" | grep -q '^\.SH EXIT STATUS' ||
     fail "$page(1) says nothing of its exit status"
