@@ -3,14 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <vector>
 
-#include "CodePageText.h"
-#include "Csv.h"
 #include "Generator.h"
 #include "data/AppError.h"
 #include "data/CodePage.h"
@@ -18,6 +12,9 @@
 #include "data/EntryRecord.h"
 #include "data/LetterQuery.h"
 #include "data/TableFile.h"
+#include "exchange/CodePageText.h"
+#include "exchange/Csv.h"
+#include "exchange/Exchange.h"
 
 namespace quillory::tool {
 namespace {
@@ -65,97 +62,6 @@ void MakeFolder(const std::string& folder) {
   std::filesystem::create_directories(folder, error);  // an existing folder is no error
 }
 
-std::string ReadWholeFile(const std::string& file_name) {
-  if (file_name == "-") {
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  }
-  std::ifstream in(file_name, std::ios::binary);
-  if (!in) throw AppError("Cannot open " + file_name);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw AppError("Cannot read " + file_name);
-  return std::move(text).str();
-}
-
-// The column of each field of the CSV header: index into kEntryFields, or raises.
-std::vector<int> MapHeader(const CsvRecord& header, const std::string& file_name) {
-  std::vector<int> columns;
-  std::array<bool, kEntryFieldCount> seen{};
-  for (const std::string& title : header.fields) {
-    const EntryField* field = FindEntryField(title);
-    if (!field) {
-      throw AppError(file_name + ": line " + std::to_string(header.line) + ": '" + title +
-                     "' is not a field of the table (the fields are NAME1, NAME2, STREET, AREA, "
-                     "TOWN, POSTCODE, PHONE, FAX, NOTES1, NOTES2, NOTES3)");
-    }
-    const int index = static_cast<int>(field - kEntryFields.data());
-    if (seen[index]) {
-      throw AppError(file_name + ": line " + std::to_string(header.line) + ": field " +
-                     std::string(field->name) + " appears twice in the header");
-    }
-    seen[index] = true;
-    columns.push_back(index);
-  }
-  return columns;
-}
-
-// Turns the data rows of a CSV file into entries in the table's code page, or raises naming the
-// row and field that the table cannot hold.
-class RowConverter {
- public:
-  RowConverter(std::vector<int> columns, std::string file_name, CodePageText& text)
-      : columns_(std::move(columns)), file_name_(std::move(file_name)), text_(text) {}
-
-  // row counts the data rows from 1.
-  void Convert(const CsvRecord& record, std::size_t row, Entry& entry) const {
-    const std::string where =
-        file_name_ + ": row " + std::to_string(row) + " (line " + std::to_string(record.line) + ")";
-    if (record.fields.size() != columns_.size()) {
-      throw AppError(where + " has " + std::to_string(record.fields.size()) +
-                     " fields, the header has " + std::to_string(columns_.size()));
-    }
-    for (std::string& value : entry) value.clear();
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-      const EntryField& field = kEntryFields[columns_[c]];
-      const std::string& value = record.fields[c];
-      auto fault = [&](const std::string& what) {
-        return AppError(where + ", field " + std::string(field.name) + ": " + what);
-      };
-      if (!IsValidUtf8(value)) throw fault("the text is not valid UTF-8");
-      for (unsigned char ch : value) {
-        if (ch < 0x20 || ch == 0x7F) throw fault("holds a line break or another control character");
-      }
-      std::optional<std::string> bytes = text_.FromUtf8(value);
-      if (!bytes) {
-        throw fault("holds a character that the table's code page (" + text_.CodePage() +
-                    ") cannot hold");
-      }
-      if (static_cast<int>(bytes->size()) > field.width) {
-        throw fault(std::to_string(bytes->size()) + " characters, longer than its " +
-                    std::to_string(field.width));
-      }
-      entry[columns_[c]] = std::move(*bytes);
-    }
-  }
-
- private:
-  std::vector<int> columns_;
-  std::string file_name_;
-  CodePageText& text_;
-};
-
-// Where each field of record order sits among a dataset's fields.
-std::vector<int> RecordOrderIndexes(Dataset& dataset) {
-  std::vector<int> indexes(kEntryFieldCount);
-  for (int f = 0; f < kEntryFieldCount; ++f) {
-    Field& field = dataset.FieldByName(std::string(kEntryFields[f].name));
-    for (int i = 0; i < dataset.FieldCount(); ++i) {
-      if (&dataset.Fields(i) == &field) indexes[f] = i;
-    }
-  }
-  return indexes;
-}
-
 // Prints the header line, then every row of the result in its order: the given fields as
 // UTF-8 CSV.
 void PrintRows(Dataset& dataset, const std::vector<std::string>& header,
@@ -182,44 +88,50 @@ void CreateCommand(const std::string& folder) {
   CreateEntryTable(folder);
 }
 
-void ImportCommand(const std::string& folder, const std::string& csv_file) {
+void ImportCommand(const std::string& folder, const std::string& file,
+                   std::optional<ExchangeFormat> format, bool truncate) {
   // Open the table as the program would first: a table it cannot use is not worth filling, and
   // the table's code page decides what text it can hold.
   Query query("Query1");
   OpenQuery1(query, folder, std::string(kStartSql));
-  CodePageText text(query.CodePage());
+  const std::string code_page = query.CodePage();
   query.Close();
 
-  const std::string name = csv_file == "-" ? "standard input" : csv_file;
-  const std::string csv = ReadWholeFile(csv_file);
-  CsvRecord record;
-  CsvReader check(csv, name);
-  if (!check.Next(record)) throw AppError(name + ": no header line with field names");
-  const RowConverter converter(MapHeader(record, name), name, text);
-
-  // Every row is checked before the first is written, so a faulty file appends nothing. The
-  // rows are read twice rather than kept, so a large file costs its own size in memory, once.
-  Entry entry;
-  std::size_t rows = 0;
-  while (check.Next(record)) converter.Convert(record, ++rows, entry);
-
-  CsvReader append(csv, name);
-  append.Next(record);  // the header
-  std::size_t row = 0;
-  AppendEntries(folder, [&](Entry& next) {
-    if (!append.Next(record)) return false;
-    converter.Convert(record, ++row, next);
-    return true;
-  });
-  std::printf("%zu entries imported\n", rows);
+  const std::string name = file == "-" ? "standard input" : file;
+  const std::string text = ReadImportFile(file);
+  ImportOptions options;
+  options.truncate = truncate;
+  const ImportCheck check =
+      CheckImport(text, name, format ? *format : ExchangeFormatOf(file, text), code_page, options);
+  for (const std::string& line : check.shortened) std::fprintf(stderr, "%s\n", line.c_str());
+  if (!check.Ok()) {
+    std::string message;
+    for (const std::string& fault : check.faults) message += fault + "\n";
+    if (check.fault_count > check.faults.size()) {
+      message +=
+          "... and " + std::to_string(check.fault_count - check.faults.size()) + " more faults\n";
+    }
+    message += "Nothing was imported";
+    throw AppError(message);
+  }
+  AppendEntryBatch(folder, check.entries);
+  std::printf("%zu entries imported\n", check.entries.Size());
 }
 
-void ExportCommand(const std::string& folder) {
+void ExportCommand(const std::string& folder, ExchangeFormat format) {
   Query query("Query1");
   OpenQuery1(query, folder, std::string(kStartSql));
-  std::vector<std::string> header;
-  for (const EntryField& field : kEntryFields) header.emplace_back(field.name);
-  PrintRows(query, header, RecordOrderIndexes(query));
+  std::vector<std::uint32_t> records(static_cast<std::size_t>(query.RecordCount()));
+  for (std::size_t row = 0; row < records.size(); ++row) {
+    records[row] = static_cast<std::uint32_t>(query.RecordNumber(static_cast<int>(row)));
+  }
+  query.Close();
+  Output out;
+  ExportEntries(folder, records, format, [&](std::string_view text) {
+    out.Buffer() += text;
+    out.MaybeFlush();
+  });
+  out.Flush();
 }
 
 void QueryCommand(const std::string& folder, const std::string& sql, bool count_only) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "exchange/Exchange.h"
 
 namespace quillory::tool {
 
@@ -11,11 +14,14 @@ namespace quillory::tool {
 
 // Makes an empty VESK.DBF with the eleven fields; refuses to replace an existing table.
 void CreateCommand(const std::string& folder);
-// Appends every row of a UTF-8 CSV file ("-" reads standard input). All rows are checked
-// before the first is written, so a faulty file appends nothing.
-void ImportCommand(const std::string& folder, const std::string& csv_file);
-// Every entry as UTF-8 CSV, fields in record order, entries in file order.
-void ExportCommand(const std::string& folder);
+// Appends every row of a UTF-8 CSV file or every card of a vCard file ("-" reads standard
+// input); the format is given or taken from the file. All are checked before the first is
+// written, so a faulty file appends nothing; the message lists its faults (the first 100).
+// truncate cuts over-long values instead, each reported on standard error.
+void ImportCommand(const std::string& folder, const std::string& file,
+                   std::optional<ExchangeFormat> format, bool truncate);
+// Every entry as UTF-8 CSV (fields in record order) or vCard 4.0, entries in file order.
+void ExportCommand(const std::string& folder, ExchangeFormat format);
 // Runs one statement through Query1, as the program opens it; prints CSV or only the count.
 void QueryCommand(const std::string& folder, const std::string& sql, bool count_only);
 // Opens Query1 and Table1 as the program does; prints "ok N" with the number of entries.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,15 +27,26 @@ fields in double quotes where needed (a quote inside is written twice).
 Commands:
   create FOLDER             make an empty VESK.DBF with the eleven fields; an
                             existing table is never replaced
-  import FOLDER FILE.csv    append the rows of FILE.csv ("-": standard input);
-                            its first line names any of the fields NAME1, NAME2,
-                            STREET, AREA, TOWN, POSTCODE, PHONE, FAX, NOTES1,
-                            NOTES2, NOTES3 (letter case ignored). A row the
-                            table cannot hold (a character outside its code
-                            page, a text longer than its field) stops the
-                            import, and nothing of the file is appended
-  export FOLDER             every entry as CSV on standard output: a header in
-                            record order, then one line per entry in file order
+  import FOLDER FILE [--format csv|vcard] [--truncate]
+                            append the rows of a CSV file or the cards of a
+                            vCard file (2.1, 3.0 or 4.0) ("-": standard input).
+                            The format is taken from the extension (.csv, .vcf)
+                            or the text unless --format names it. The first
+                            line of a CSV file names any of the fields NAME1,
+                            NAME2, STREET, AREA, TOWN, POSTCODE, PHONE, FAX,
+                            NOTES1, NOTES2, NOTES3 (letter case ignored). A card
+                            gives N's family name (else ORG, else FN) and its
+                            given names, the preferred ADR, the first voice and
+                            fax TEL and the NOTE lines. Everything is checked
+                            first: a row or card the table cannot hold (a
+                            character outside its code page, a text longer than
+                            its field) is a fault, every fault is listed, and
+                            nothing of the file is appended. --truncate cuts
+                            over-long texts instead and reports each one
+  export FOLDER [--format csv|vcard]
+                            every entry on standard output, in file order: CSV
+                            (the default; a header in record order, then one
+                            line per entry) or vCard 4.0
   query [--count] FOLDER SQL
                             run one statement through Query1 as Quillory opens
                             it, for instance
@@ -80,6 +92,8 @@ Number ParseNumber(std::string_view text, std::string_view what) {
 struct Arguments {
   std::vector<std::string> positional;
   bool count = false;
+  bool truncate = false;
+  std::optional<quillory::ExchangeFormat> format;
   std::uint64_t seed = 1;
   double deleted_percent = 0;
 };
@@ -87,6 +101,7 @@ struct Arguments {
 Arguments ParseArguments(const std::string& command, int argc, char** argv) {
   Arguments args;
   const bool is_query = command == "query", is_generate = command == "generate";
+  const bool is_import = command == "import", is_export = command == "export";
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -95,6 +110,12 @@ Arguments ParseArguments(const std::string& command, int argc, char** argv) {
     };
     if (is_query && arg == "--count") {
       args.count = true;
+    } else if (is_import && arg == "--truncate") {
+      args.truncate = true;
+    } else if ((is_import || is_export) && arg == "--format") {
+      const std::string name = value();
+      args.format = quillory::ExchangeFormatNamed(name);
+      if (!args.format) UsageError("--format must be csv or vcard, not '" + name + "'");
     } else if (is_generate && arg == "--seed") {
       args.seed = ParseNumber<std::uint64_t>(value(), "--seed");
     } else if (is_generate && arg == "--deleted-percent") {
@@ -134,11 +155,11 @@ int main(int argc, char** argv) {
       Expect(args, 1, "create FOLDER");
       CreateCommand(args.positional[0]);
     } else if (command == "import") {
-      Expect(args, 2, "import FOLDER FILE.csv");
-      ImportCommand(args.positional[0], args.positional[1]);
+      Expect(args, 2, "import FOLDER FILE [--format csv|vcard] [--truncate]");
+      ImportCommand(args.positional[0], args.positional[1], args.format, args.truncate);
     } else if (command == "export") {
-      Expect(args, 1, "export FOLDER");
-      ExportCommand(args.positional[0]);
+      Expect(args, 1, "export FOLDER [--format csv|vcard]");
+      ExportCommand(args.positional[0], args.format.value_or(quillory::ExchangeFormat::kCsv));
     } else if (command == "query") {
       Expect(args, 2, "query [--count] FOLDER SQL");
       QueryCommand(args.positional[0], args.positional[1], args.count);

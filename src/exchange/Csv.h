@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillory::tool {
+namespace quillory {
 
 // One record of a CSV file: its fields, and the line of the file on which it starts (1-based),
 // so that a message can point the user at the place in an editor.
@@ -24,6 +24,8 @@ class CsvReader {
   CsvReader(std::string_view text, std::string file_name);
   // Reads the next record into record; false at the end of the text.
   bool Next(CsvRecord& record);
+  // How far the reader has come, in bytes of the text, for a progress bar.
+  std::size_t Position() const { return pos_; }
 
  private:
   [[noreturn]] void Fail(int line, const std::string& what) const;
@@ -40,4 +42,4 @@ class CsvReader {
 // line break or a blank at either end, so that every reader gets the exact text back.
 void AppendCsvLine(std::string& out, const std::vector<std::string>& fields);
 
-}  // namespace quillory::tool
+}  // namespace quillory

@@ -1,13 +1,14 @@
-#include "CodePageText.h"
+#include "exchange/CodePageText.h"
 
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "data/AppError.h"
 #include "data/CodePage.h"
 
-namespace quillory::tool {
+namespace quillory {
 namespace {
 
 iconv_t Open(const std::string& to, const std::string& from) {
@@ -74,4 +75,34 @@ std::optional<std::string> CodePageText::FromUtf8(std::string_view utf8) {
   return Convert(from_utf8_, utf8);
 }
 
-}  // namespace quillory::tool
+std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_view charset,
+                                         std::string* why) {
+  auto fail = [&](std::string text) -> std::optional<std::string> {
+    if (why) *why = std::move(text);
+    return std::nullopt;
+  };
+  const std::string name(charset);
+  if (EqualsIgnoringCase(name, "UTF-8") || EqualsIgnoringCase(name, "US-ASCII") ||
+      EqualsIgnoringCase(name, "ASCII")) {
+    if (!IsValidUtf8(bytes)) return fail("the text is not valid " + name);
+    return std::string(bytes);
+  }
+  if (EqualsIgnoringCase(name, "windows-1252") || EqualsIgnoringCase(name, "cp1252")) {
+    for (unsigned char byte : bytes) {
+      if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", byte);
+        return fail("byte " + std::string(hex) + " is no character of " + name);
+      }
+    }
+    return Cp1252ToUtf8(bytes);
+  }
+  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return fail("the charset " + name + " is unknown");
+  std::optional<std::string> text = Convert(cd, bytes);
+  iconv_close(cd);
+  if (!text) return fail("the text is not valid " + name);
+  return text;
+}
+
+}  // namespace quillory

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace quillory::tool {
+namespace quillory {
 
-// Converts between the UTF-8 of CSV files and the bytes of a table's code page (the name
+// Converts between the UTF-8 of exchange files and the bytes of a table's code page (the name
 // Dataset::CodePage() gives). Windows-1252, what new tables use, goes through the data layer's
 // own tables; the DOS and other Windows code pages of older tables through iconv.
 class CodePageText {
@@ -30,4 +30,10 @@ class CodePageText {
   void* from_utf8_ = nullptr;  // iconv_t
 };
 
-}  // namespace quillory::tool
+// Text in a named character set (a CHARSET of vCard 2.1, a UTF-16 file) as UTF-8. Empty when the
+// charset is unknown here or the bytes are not text in it; *why then says which (when given).
+// Windows-1252 refuses the five bytes it leaves undefined, rather than passing them on.
+std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_view charset,
+                                         std::string* why = nullptr);
+
+}  // namespace quillory

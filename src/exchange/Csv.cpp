@@ -1,8 +1,8 @@
-#include "Csv.h"
+#include "exchange/Csv.h"
 
 #include "data/AppError.h"
 
-namespace quillory::tool {
+namespace quillory {
 
 CsvReader::CsvReader(std::string_view text, std::string file_name)
     : text_(text), file_name_(std::move(file_name)) {
@@ -90,4 +90,4 @@ void AppendCsvLine(std::string& out, const std::vector<std::string>& fields) {
   out += '\n';
 }
 
-}  // namespace quillory::tool
+}  // namespace quillory

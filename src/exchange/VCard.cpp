@@ -1,0 +1,379 @@
+#include "exchange/VCard.h"
+
+#include "data/AppError.h"
+#include "data/CodePage.h"
+#include "exchange/CodePageText.h"
+
+namespace quillory {
+namespace {
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// "=XX" becomes the byte XX; an '=' that starts no such pair is kept, as mail readers do.
+std::string DecodeQuotedPrintable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '=' && i + 2 < text.size()) {
+      const int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// The position of the first `stop` that is not inside double quotes, or npos.
+std::size_t FindUnquoted(std::string_view text, char stop, std::size_t from = 0) {
+  bool quoted = false;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (text[i] == stop && !quoted) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Splits at the separators that are not inside double quotes.
+std::vector<std::string_view> SplitUnquoted(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = FindUnquoted(text, separator, start);
+    parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+// A parameter value without its quotes and with the ^ escapes of RFC 6868 undone.
+std::string ParamValue(std::string_view raw) {
+  raw = TrimBlanks(raw);
+  if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"')
+    raw = raw.substr(1, raw.size() - 2);
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '^' && i + 1 < raw.size()) {
+      const char next = raw[i + 1];
+      if (next == 'n' || next == '^' || next == '\'') {
+        out += next == 'n' ? '\n' : next == '\'' ? '"' : '^';
+        ++i;
+        continue;
+      }
+    }
+    out += raw[i];
+  }
+  return out;
+}
+
+bool IsEncodingName(std::string_view word) {
+  for (std::string_view name : {"QUOTED-PRINTABLE", "BASE64", "B", "8BIT", "7BIT"}) {
+    if (EqualsIgnoringCase(word, name)) return true;
+  }
+  return false;
+}
+
+// Whether a property line's parameters ask for quoted-printable: its soft line breaks must be
+// joined before the line can be parsed.
+bool DeclaresQuotedPrintable(std::string_view line) {
+  const std::size_t colon = FindUnquoted(line, ':');
+  const std::string head = ToUpperAscii(line.substr(0, colon));
+  return head.find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+}  // namespace
+
+const VCardParam* VCardProperty::Param(std::string_view wanted) const {
+  for (const VCardParam& param : params) {
+    if (EqualsIgnoringCase(param.name, wanted)) return &param;
+  }
+  return nullptr;
+}
+
+bool VCardProperty::HasType(std::string_view type) const {
+  if (EqualsIgnoringCase(type, "pref") && Param("PREF")) return true;  // 4.0's PREF=1
+  for (const VCardParam& param : params) {
+    if (!EqualsIgnoringCase(param.name, "TYPE")) continue;
+    for (const std::string& value : param.values) {
+      if (EqualsIgnoringCase(TrimBlanks(value), type)) return true;
+    }
+  }
+  return false;
+}
+
+const VCardProperty* VCard::Find(std::string_view name) const {
+  for (const VCardProperty& property : properties) {
+    if (property.name == name) return &property;
+  }
+  return nullptr;
+}
+
+VCardReader::VCardReader(std::string_view text, std::string file_name)
+    : text_(text), file_name_(std::move(file_name)) {
+  const bool le = text_.substr(0, 2) == "\xFF\xFE", be = text_.substr(0, 2) == "\xFE\xFF";
+  if (le || be) {
+    std::string why;
+    auto utf8 = ConvertToUtf8(text_.substr(2), le ? "UTF-16LE" : "UTF-16BE", &why);
+    if (!utf8) throw AppError(file_name_ + ": " + why);
+    utf8_ = std::move(*utf8);
+    text_ = utf8_;
+  }
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
+}
+
+void VCardReader::Fail(int line, const std::string& what) const {
+  throw AppError(file_name_ + ": line " + std::to_string(line) + ": " + what);
+}
+
+bool VCardReader::NextLine(Line& line) {
+  if (pos_ >= text_.size()) return false;
+  std::size_t end = text_.find_first_of("\r\n", pos_);
+  if (end == std::string_view::npos) end = text_.size();
+  line.text = text_.substr(pos_, end - pos_);
+  line.number = ++line_;
+  pos_ = end;
+  if (pos_ < text_.size() && text_[pos_++] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') {
+    ++pos_;
+  }
+  return true;
+}
+
+bool VCardReader::Next(VCard& card) {
+  Line line;
+  do {
+    if (!NextLine(line)) return false;
+  } while (IsBlank(line.text));
+  if (!EqualsIgnoringCase(TrimBlanks(line.text), "BEGIN:VCARD")) {
+    Fail(line.number, "text outside a card (a card begins with BEGIN:VCARD)");
+  }
+  card = VCard();
+  card.number = ++cards_;
+  card.line = line.number;
+
+  // The card's physical lines, without those of nested cards.
+  std::vector<Line> lines;
+  int depth = 0;
+  for (;;) {
+    if (!NextLine(line)) {
+      Fail(card.line, "card " + std::to_string(card.number) + " has no END:VCARD");
+    }
+    const std::string_view trimmed = TrimBlanks(line.text);
+    if (EqualsIgnoringCase(trimmed, "BEGIN:VCARD")) {
+      ++depth;
+    } else if (EqualsIgnoringCase(trimmed, "END:VCARD")) {
+      if (depth == 0) break;
+      --depth;
+    } else if (depth == 0) {
+      lines.push_back(line);
+    }
+  }
+  for (const Line& l : lines) {
+    if (StartsWithIgnoringCase(l.text, "VERSION:")) {
+      card.version = std::string(TrimBlanks(l.text.substr(8)));
+      break;
+    }
+  }
+  const bool v21 = card.IsVersion21();
+
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (IsBlank(lines[i].text)) continue;
+    const int first_line = lines[i].number;
+    std::string logical(lines[i].text);
+    const bool qp = DeclaresQuotedPrintable(logical);
+    while (i + 1 < lines.size()) {
+      const std::string_view next = lines[i + 1].text;
+      if (qp && !logical.empty() && logical.back() == '=') {
+        logical.pop_back();  // a soft line break of quoted-printable
+        logical += next;
+      } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
+        // 2.1 folds only where a blank already was, so the blank stays; 3.0 and 4.0 add one.
+        logical += v21 ? next : next.substr(1);
+      } else {
+        break;
+      }
+      ++i;
+    }
+    VCardProperty& property = card.properties.emplace_back();
+    ParseProperty(logical, first_line, v21, property);
+    property.line = first_line;
+  }
+  return true;
+}
+
+void VCardReader::ParseProperty(const std::string& logical, int line, bool v21,
+                                VCardProperty& property) {
+  const std::size_t colon = FindUnquoted(logical, ':');
+  if (colon == std::string::npos) Fail(line, "not a property (NAME:value) inside a card");
+  const std::string_view head = std::string_view(logical).substr(0, colon);
+  const std::vector<std::string_view> parts = SplitUnquoted(head, ';');
+  std::string_view name = TrimBlanks(parts[0]);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) {
+    name = name.substr(dot + 1);
+  }
+  if (name.empty()) Fail(line, "a property without a name");
+  property.name = ToUpperAscii(name);
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    const std::string_view part = TrimBlanks(parts[k]);
+    if (part.empty()) continue;
+    VCardParam param;
+    const std::size_t equals = FindUnquoted(part, '=');
+    if (equals == std::string_view::npos) {
+      param.name = IsEncodingName(part) ? "ENCODING" : "TYPE";
+      param.values.push_back(std::string(part));
+    } else {
+      param.name = ToUpperAscii(TrimBlanks(part.substr(0, equals)));
+      for (std::string_view value : SplitUnquoted(part.substr(equals + 1), ',')) {
+        param.values.push_back(ParamValue(value));
+      }
+    }
+    property.params.push_back(std::move(param));
+  }
+
+  std::string bytes = logical.substr(colon + 1);
+  if (const VCardParam* encoding = property.Param("ENCODING");
+      encoding && !encoding->values.empty()) {
+    const std::string& how = encoding->values[0];
+    if (EqualsIgnoringCase(how, "QUOTED-PRINTABLE")) {
+      bytes = DecodeQuotedPrintable(bytes);
+    } else if (EqualsIgnoringCase(how, "B") || EqualsIgnoringCase(how, "BASE64")) {
+      property.fault = "holds binary data (base64), not text";
+      return;
+    }
+  }
+  const VCardParam* charset = property.Param("CHARSET");
+  if (charset && !charset->values.empty()) {
+    std::string why;
+    if (auto text = ConvertToUtf8(bytes, charset->values[0], &why)) {
+      property.value = std::move(*text);
+    } else {
+      property.fault = why;
+    }
+  } else if (IsValidUtf8(bytes)) {
+    property.value = std::move(bytes);
+  } else if (v21) {
+    // 2.1 was written by programs whose 8-bit text, when no CHARSET says otherwise, is the
+    // Windows code page; bytes that are not UTF-8 cannot be meant as UTF-8.
+    std::string why;
+    if (auto text = ConvertToUtf8(bytes, "windows-1252", &why)) {
+      property.value = std::move(*text);
+    } else {
+      property.fault = why;
+    }
+  } else {
+    property.fault = "the text is not valid UTF-8 and no CHARSET names its character set";
+  }
+}
+
+std::string UnescapeText(std::string_view value, bool v21) {
+  std::vector<std::string> one = SplitComponents(value, v21, ",");
+  std::string out;
+  // A text value has no components: its semicolons are text (escaped or not).
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    if (i) out += ';';
+    out += one[i];
+  }
+  return out;
+}
+
+std::vector<std::string> SplitComponents(std::string_view value, bool v21,
+                                         std::string_view list_separator) {
+  std::vector<std::string> components(1);
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    std::string& current = components.back();
+    const char c = value[i];
+    if (c == '\\' && i + 1 < value.size()) {
+      const char next = value[++i];
+      if (!v21 && (next == 'n' || next == 'N')) {
+        current += '\n';
+      } else if (next == '\\' || next == ',' || next == ';' || (!v21 && next == ':')) {
+        current += next;
+      } else {
+        current += c;
+        current += next;
+      }
+    } else if (c == ';') {
+      components.emplace_back();
+    } else if (c == ',' && !v21) {
+      current += list_separator;
+    } else {
+      current += c;
+    }
+  }
+  return components;
+}
+
+void VCardWriter::Begin() { out_ += "BEGIN:VCARD\r\nVERSION:4.0\r\n"; }
+
+void VCardWriter::End() { out_ += "END:VCARD\r\n"; }
+
+void VCardWriter::Property(std::string_view name, std::string_view params,
+                           const std::vector<std::string_view>& components) {
+  std::string line(name);
+  line += params;
+  line += ':';
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i) line += ';';
+    line += EscapeText(components[i]);
+  }
+  Fold(line);
+}
+
+void VCardWriter::Fold(const std::string& line) {
+  constexpr std::size_t kOctets = 75;
+  std::size_t start = 0;
+  bool first = true;
+  while (line.size() - start > (first ? kOctets : kOctets - 1)) {
+    std::size_t cut = start + (first ? kOctets : kOctets - 1);
+    while (cut > start + 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    if (!first) out_ += ' ';
+    out_.append(line, start, cut - start);
+    out_ += "\r\n";
+    start = cut;
+    first = false;
+  }
+  if (!first) out_ += ' ';
+  out_.append(line, start, std::string::npos);
+  out_ += "\r\n";
+}
+
+std::string EscapeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' || c == ',' || c == ';') {
+      out += '\\';
+      out += c;
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace quillory

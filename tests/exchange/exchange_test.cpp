@@ -1,0 +1,303 @@
+// Cards and CSV rows into entries (with every fault named), all or nothing into the table, and
+// entries back out in both formats.
+#include "exchange/Exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/AppError.h"
+#include "data/CodePage.h"
+#include "data/TableFile.h"
+#include "support/Datasets.h"
+#include "support/TestTable.h"
+
+namespace quillory {
+namespace {
+
+using testing::TestEntry;
+
+std::string Card(const std::string& body, const std::string& version = "4.0") {
+  return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + body + "\r\nEND:VCARD\r\n";
+}
+
+ImportCheck Check(const std::string& text, ExchangeFormat format = ExchangeFormat::kVCard,
+                  bool truncate = false) {
+  ImportOptions options;
+  options.truncate = truncate;
+  return CheckImport(text, "c.vcf", format, "windows-1252", options);
+}
+
+// The entries of a check as UTF-8 lines, fields joined with '|' and trailing empty ones left out.
+std::vector<std::string> Entries(const ImportCheck& check) {
+  std::vector<std::string> out;
+  EntryValues values;
+  for (std::size_t i = 0; i < check.entries.Size(); ++i) {
+    check.entries.Get(i, values);
+    std::string line;
+    int last = kEntryFieldCount - 1;
+    while (last > 0 && values[last].empty()) --last;
+    for (int f = 0; f <= last; ++f) line += (f ? "|" : "") + Cp1252ToUtf8(values[f]);
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(CardImport, MapsEachVariantToTheFieldsAUserExpects) {
+  struct Case {
+    const char* what;
+    std::string card;
+    // NAME1|NAME2|STREET|AREA|TOWN|POSTCODE|PHONE|FAX|NOTES1|NOTES2|NOTES3
+    std::string entry;
+  };
+  const std::vector<Case> cases = {
+      {"family, given and additional names; FN is not needed",
+       Card("FN:Dr. Ann Lee\r\nN:Lee;Ann;Mary,Jo;Dr.;PhD"), "Lee|Ann Mary Jo"},
+      {"only ORG: its name, not its unit", Card("ORG:Acme\\, Ltd.;Sales"), "Acme, Ltd."},
+      {"an empty family name gives way to ORG", Card("N:;Ann;;;\r\nORG:Acme"), "Acme|Ann"},
+      {"only FN", Card("FN:Brightwater"), "Brightwater"},
+      {"escaped separators in the name", Card("N:O\\;Neil\\, Jr.;Ann\\,Marie;;;"),
+       "O;Neil, Jr.|Ann,Marie"},
+      {"the preferred ADR wins over a first home one",
+       Card("N:A\r\nADR;TYPE=home:;;1 Home Rd;Hometown;;H1;\r\n"
+            "ADR;TYPE=work;PREF=1:;Unit 4;2 Work St;Worktown;Shire;W2;UK"),
+       "A||2 Work St|Unit 4|Worktown|W2"},
+      {"a home ADR wins over an untyped first one",
+       Card("N:A\r\nADR:;;1 Other Rd;Elsewhere;;;\r\nADR;TYPE=home:;;1 Home Rd;Hometown;;H1;"),
+       "A||1 Home Rd||Hometown|H1"},
+      {"2.1 PREF among bare types",
+       Card("N:A\r\nADR;HOME:;;1 Home Rd;Hometown;;;\r\nADR;WORK;PREF:;;2 Work St;Worktown;;;",
+            "2.1"),
+       "A||2 Work St||Worktown"},
+      {"street lines and a list become one line",
+       Card("N:A\r\nADR:;;Flat 2\\n10 High St,Back door;Leeds;;;"),
+       "A||Flat 2, 10 High St, Back door||Leeds"},
+      {"first voice TEL (a cell phone is one), first fax, a pager is neither",
+       Card("N:A\r\nTEL;TYPE=pager:111\r\nTEL;TYPE=fax,work:222\r\nTEL;TYPE=cell:333\r\n"
+            "TEL;TYPE=voice:444\r\nTEL;TYPE=fax:555"),
+       "A||||||333|222"},
+      {"a TEL without a type is a voice one", Card("N:A\r\nTEL:01632 960111"),
+       "A||||||01632 960111"},
+      {"a tel: URI and its extension", Card("N:A\r\nTEL;VALUE=uri:tel:555-0100;ext=12"),
+       "A||||||555-0100 x12"},
+      {"NOTE lines into the three fields, an empty one kept, trailing ones dropped",
+       Card("N:A\r\nNOTE:first\\n\\nthird\\n\\n"), "A||||||||first||third"},
+      {"two NOTE properties are two lines", Card("N:A\r\nNOTE:one\r\nNOTE:two"),
+       "A||||||||one|two"},
+      {"a long NOTE line breaks at a blank",
+       Card("N:A\r\nNOTE:" + std::string(95, 'a') + " bbbbbbbbbb " + std::string(10, 'c')),
+       "A||||||||" + std::string(95, 'a') + "|bbbbbbbbbb " + std::string(10, 'c')},
+      {"a long NOTE word breaks at the width", Card("N:A\r\nNOTE:" + std::string(150, 'x')),
+       "A||||||||" + std::string(100, 'x') + "|" + std::string(50, 'x')},
+      {"2.1 windows-1252 quoted-printable",
+       Card("N;CHARSET=WINDOWS-1252;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrgen\r\n"
+            "NOTE;ENCODING=QUOTED-PRINTABLE:5 =80=0D=0Aweiter",
+            "2.1"),
+       "Müller|Jürgen|||||||5 €|weiter"},
+      {"properties not mapped are left alone, broken ones too",
+       Card("N:A\r\nEMAIL:a@example.org\r\nPHOTO;ENCODING=b:AAAA\r\nX-BAD;CHARSET=X-NO:z"), "A"},
+      {"leading blanks are the user's", Card("N:  Spaced;;;;"), "  Spaced"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImportCheck check = Check(c.card);
+    EXPECT_EQ(check.faults, std::vector<std::string>());
+    EXPECT_EQ(Entries(check), std::vector<std::string>{c.entry});
+  }
+}
+
+TEST(CardImport, NamesEachFaultWithCardPropertyAndReason) {
+  struct Case {
+    std::string card;
+    std::string fault;
+  };
+  const std::string prefix = "c.vcf: card 1 (Ann Lee, line 1), ";
+  const std::vector<Case> cases = {
+      {Card("FN:Ann Lee\r\nN:" + std::string(51, 'x') + ";Ann"),
+       prefix + "N into NAME1: 51 characters, longer than its 50"},
+      {Card("FN:Ann Lee\r\nN:Lee;Ann\r\nTEL:+44 20 7946 0958 1"),
+       prefix + "TEL into PHONE: 18 characters, longer than its 15"},
+      {Card("FN:Ann Lee\r\nN:Dvořák;Ann"),
+       prefix + "N into NAME1: holds a character that the table's code page (windows-1252) "
+                "cannot hold"},
+      {Card("FN:Ann Lee\r\nN:Lee;Ann\r\nADR:;;1\tHigh St;;;;"),
+       prefix + "ADR into STREET: holds a line break or another control character"},
+      {Card("FN:Ann Lee\r\nN;CHARSET=windows-1252:Lee\x81"),
+       prefix + "N: byte 0x81 is no character of windows-1252"},
+      {Card("FN:Ann Lee\r\nN:Lee\r\nNOTE:1\\n2\\n3\\n4"),
+       prefix + "NOTE into NOTES1..NOTES3: 4 lines of up to 100 characters, the table holds 3"},
+      {Card("EMAIL:ann@example.org"), "c.vcf: card 1 (line 1): has no name (no N, ORG or FN)"},
+      {"BEGIN:VCARD\r\nFN:a\r\n", "c.vcf: line 1: card 1 has no END:VCARD"},
+      {"", "c.vcf: no cards (BEGIN:VCARD ... END:VCARD)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    const ImportCheck check = Check(c.card);
+    EXPECT_FALSE(check.Ok());
+    EXPECT_EQ(check.faults, std::vector<std::string>{c.fault});
+    EXPECT_EQ(check.entries.Size(), 0u);
+  }
+}
+
+TEST(CardImport, CountsEveryFaultAndListsTheFirstHundred) {
+  std::string text = Card("N:Good");
+  for (int i = 0; i < 150; ++i) text += Card("FN:Bad " + std::to_string(i) + "\r\nN:Dvořák");
+  text += Card("N:Good too");
+  const ImportCheck check = Check(text);
+  EXPECT_EQ(check.fault_count, 150u);
+  ASSERT_EQ(check.faults.size(), 100u);
+  EXPECT_EQ(check.faults[0].substr(0, 27), "c.vcf: card 2 (Bad 0, line ");
+  EXPECT_EQ(check.entries.Size(), 0u) << "a faulty file offers nothing to append";
+}
+
+TEST(CardImport, TruncateShortensAndReportsEachValue) {
+  const ImportCheck check = Check(Card("FN:Ann\r\nN:" + std::string(55, 'x') +
+                                       ";Ann\r\nTEL:+44 20 7946 0958 11\r\n"
+                                       "NOTE:1\\n2\\n3\\n4"),
+                                  ExchangeFormat::kVCard, true);
+  EXPECT_TRUE(check.Ok());
+  EXPECT_EQ(Entries(check),
+            std::vector<std::string>{std::string(50, 'x') + "|Ann|||||+44 20 7946 095||1|2|3"});
+  EXPECT_EQ(check.shortened,
+            (std::vector<std::string>{
+                "c.vcf: card 1 (Ann, line 1), N into NAME1: shortened from 55 to 50 characters",
+                "c.vcf: card 1 (Ann, line 1), TEL into PHONE: shortened from 19 to 15 characters",
+                "c.vcf: card 1 (Ann, line 1), NOTE into NOTES1..NOTES3: 4 lines of up to 100 "
+                "characters, the table holds 3; the rest left out"}));
+  // Truncation is about length only: a character the table cannot hold is still a fault.
+  EXPECT_FALSE(Check(Card("N:Dvořák"), ExchangeFormat::kVCard, true).Ok());
+}
+
+TEST(CsvImport, ChecksEveryRowAndListsEachFault) {
+  const ImportCheck check = Check(
+      "NAME1,POSTCODE\nGood,AB1\nBad,AB12 34CDEF\nNovak,\nDvořák,x\nShort\n", ExchangeFormat::kCsv);
+  EXPECT_EQ(check.faults,
+            (std::vector<std::string>{
+                "c.vcf: row 2 (line 3), field POSTCODE: 11 characters, longer than its 10",
+                "c.vcf: row 4 (line 5), field NAME1: holds a character that the table's code "
+                "page (windows-1252) cannot hold",
+                "c.vcf: row 5 (line 6) has 1 fields, the header has 2"}));
+  const ImportCheck shortened =
+      Check("NAME1,POSTCODE\nBad,AB12 34CDEF\n", ExchangeFormat::kCsv, true);
+  EXPECT_EQ(Entries(shortened), std::vector<std::string>{"Bad|||||AB12 34CDE"});
+  EXPECT_EQ(shortened.shortened.size(), 1u);
+}
+
+TEST(ExchangeFormat, FromNameExtensionOrText) {
+  EXPECT_EQ(ExchangeFormatNamed("vCard"), ExchangeFormat::kVCard);
+  EXPECT_EQ(ExchangeFormatNamed("CSV"), ExchangeFormat::kCsv);
+  EXPECT_EQ(ExchangeFormatNamed("xml"), std::nullopt);
+  EXPECT_EQ(ExchangeFormatOf("a.VCF", ""), ExchangeFormat::kVCard);
+  EXPECT_EQ(ExchangeFormatOf("a.vcard", ""), ExchangeFormat::kVCard);
+  EXPECT_EQ(ExchangeFormatOf("a.csv", "BEGIN:VCARD"), ExchangeFormat::kCsv);
+  EXPECT_EQ(ExchangeFormatOf("-", "\xEF\xBB\xBF\r\nbegin:vcard\r\n"), ExchangeFormat::kVCard);
+  EXPECT_EQ(ExchangeFormatOf("contacts.txt", "NAME1\nA\n"), ExchangeFormat::kCsv);
+}
+
+std::vector<std::uint32_t> AllRecords(std::size_t count) {
+  std::vector<std::uint32_t> records(count);
+  for (std::size_t i = 0; i < count; ++i) records[i] = static_cast<std::uint32_t>(i);
+  return records;
+}
+
+std::vector<std::string> Fields(const TestEntry& e) {
+  return {e.name1, e.name2, e.street, e.area,   e.town,  e.postcode,
+          e.phone, e.fax,   e.notes1, e.notes2, e.notes3};
+}
+
+// Entries that exercise every escape of both formats, in Windows-1252 bytes.
+std::vector<TestEntry> AwkwardEntries() {
+  TestEntry person{"M\xFCller; \"Sohn\"",
+                   "Lotte, Anna",
+                   "Flat 2, 10 High St",
+                   "Unit 4\\5",
+                   "Port Elvery",
+                   "PE1 2AB",
+                   "+44 7700 900123",
+                   "01632 960112",
+                   "Owes \x80"
+                   "20, soon",
+                   "",
+                   "third line"};
+  TestEntry firm{"Acme Ltd", "", "", "", "Leeds", "", "0113 496 0000"};
+  TestEntry blanks{"  Leading", "", std::string(100, 's'), "", "", "", "",
+                   "",          "", std::string(100, 'n'), ""};
+  return {person, firm, blanks};
+}
+
+TEST(EntryExport, RoundTripsThroughBothFormats) {
+  const std::string from = testing::MakeTempFolder();
+  testing::WriteTestTable(from, AwkwardEntries());
+  for (ExchangeFormat format : {ExchangeFormat::kCsv, ExchangeFormat::kVCard}) {
+    SCOPED_TRACE(format == ExchangeFormat::kCsv ? "csv" : "vcard");
+    std::string text;
+    ASSERT_TRUE(
+        ExportEntries(from, AllRecords(3), format, [&](std::string_view piece) { text += piece; }));
+    const ImportCheck check = Check(text, format);
+    ASSERT_EQ(check.faults, std::vector<std::string>());
+    const std::string to = testing::MakeTempFolder();
+    CreateEntryTable(to);
+    ASSERT_TRUE(AppendEntryBatch(to, check.entries));
+    const std::vector<TestEntry> back = testing::ReadTestTable(to);
+    const std::vector<TestEntry> expected = AwkwardEntries();
+    ASSERT_EQ(back.size(), expected.size());
+    for (std::size_t i = 0; i < back.size(); ++i) EXPECT_EQ(Fields(back[i]), Fields(expected[i]));
+  }
+}
+
+TEST(EntryExport, WritesAFirmAsAnOrganisationAndSkipsDeletedRecords) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, AwkwardEntries());
+  std::string text;
+  ASSERT_TRUE(ExportEntries(folder, {1}, ExchangeFormat::kVCard,
+                            [&](std::string_view piece) { text += piece; }));
+  EXPECT_EQ(text,
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Acme Ltd\r\nORG:Acme Ltd\r\nADR:;;;Leeds;;;\r\n"
+            "TEL;VALUE=text;TYPE=voice:0113 496 0000\r\nEND:VCARD\r\n");
+  // A record deleted since the caller listed it is left out; the file is replaced only whole.
+  {
+    Table table("Table1");
+    testing::OpenTable1(table, folder);
+    table.MoveTo(1);
+    table.Delete();
+  }
+  const std::string path = testing::MakeTempFolder() + "out.csv";
+  ASSERT_TRUE(ExportEntriesToFile(folder, AllRecords(3), ExchangeFormat::kCsv, path));
+  const ImportCheck check = Check(ReadImportFile(path), ExchangeFormat::kCsv);
+  EXPECT_EQ(check.entries.Size(), 2u);
+  EXPECT_FALSE(ExportEntriesToFile(folder, AllRecords(3), ExchangeFormat::kVCard, path,
+                                   [](std::uint64_t, std::uint64_t) { return false; }));
+  EXPECT_EQ(Check(ReadImportFile(path), ExchangeFormat::kCsv).entries.Size(), 2u)
+      << "a stopped export left the earlier file alone";
+}
+
+TEST(EntryImport, AStoppedCheckOrAppendAddsNothing) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += Card("N:Entry " + std::to_string(i));
+  int calls = 0;
+  const ImportCheck stopped = CheckImport(text, "c.vcf", ExchangeFormat::kVCard, "windows-1252", {},
+                                          [&](std::uint64_t done, std::uint64_t total) {
+                                            EXPECT_LE(done, total);
+                                            return ++calls < 3;
+                                          });
+  EXPECT_TRUE(stopped.cancelled);
+  EXPECT_FALSE(stopped.Ok());
+  EXPECT_EQ(stopped.entries.Size(), 0u);
+
+  const ImportCheck check = Check(text);
+  ASSERT_TRUE(check.Ok());
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Already here"}});
+  calls = 0;
+  EXPECT_FALSE(AppendEntryBatch(folder, check.entries,
+                                [&](std::uint64_t, std::uint64_t) { return ++calls < 4; }));
+  EXPECT_EQ(testing::ReadTestTable(folder).size(), 1u);
+  EXPECT_TRUE(AppendEntryBatch(folder, check.entries));
+  const std::vector<TestEntry> all = testing::ReadTestTable(folder);
+  ASSERT_EQ(all.size(), 3001u);
+  EXPECT_EQ(all[3000].name1, "Entry 2999");
+}
+
+}  // namespace
+}  // namespace quillory

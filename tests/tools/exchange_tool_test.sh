@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# quillory-table import and export in both formats: cards as other contact programs write them,
+# all or nothing on faults, --truncate, and round trips of the example table.
+# Usage: exchange_tool_test.sh BIN_DIR SOURCE_DIR
+set -uo pipefail
+bin=$1
+src=$2
+tool="$bin/quillory-table"
+fixtures="$src/tests/exchange/fixtures"
+# shellcheck source=tests/tools/script_helpers.sh
+source "$(dirname "$0")/script_helpers.sh"
+header='NAME1,NAME2,STREET,AREA,TOWN,POSTCODE,PHONE,FAX,NOTES1,NOTES2,NOTES3'
+
+fresh() {  # folder: an empty table there
+  rm -rf "$1" && "$tool" create "$1" || fail "create $1"
+}
+
+# --- cards written by other programs ------------------------------------------------------------
+check_fixture() {  # fixture expected-csv-rows
+  local t="$work/fixture"
+  fresh "$t"
+  local out
+  out=$("$tool" import "$t" "$fixtures/$1" 2>&1) || fail "import $1: $out"
+  expect_eq "$("$tool" export "$t")" "$header"$'\n'"$2" "entries from $1"
+}
+check_fixture several-addresses-3.0.vcf \
+  'Okonkwo-Brandt,Adaeze Ngozi,Harbour Road 7,"Unit 4, Quayside",Port Elvery,PE1 2AB,+44 7700 900123,01632 960112,"Met at the county fair, stand 12; prefers calls after 10.",Brother: Chukwuemeka (same office).,
+Lindqvist,Maja,Storgatan 3,,Visby,621 55,+46 498 123 45,,,,'
+check_fixture quoted-printable-2.1.vcf \
+  'Müller-Lüdenscheid,Jürgen,Straße des 17. Juni 135,,Berlin,10623,+49 30 1234567,+49 30 7654321,Kunde seit 1998 – zahlt pünktlich.,Rabatt: 5 € pro Auftrag.,
+François,Renée,,,,,01 23 45 67 89,,,,'
+check_fixture organisation-only-4.0.vcf \
+  'Brightwater Plumbing & Heating,,3 Canal Street,,Leeds,LS1 4AB,+441134960000,+441134960001,Emergency line open 24 hours.,,'
+check_fixture utf16-4.0.vcf 'Ångström,Zoë,,,,,+46 8 555 0101,,,,'
+
+# --- round trips of the example table -------------------------------------------------------------
+"$tool" export "$bin" >"$work/example.csv" || fail "export the example"
+for format in csv vcard; do
+  fresh "$work/rt-$format"
+  "$tool" export "$bin" --format "$format" >"$work/example.$format" || fail "export --format $format"
+  out=$("$tool" import "$work/rt-$format" "$work/example.$format" --format "$format") ||
+    fail "import --format $format"
+  expect_eq "$out" "148 entries imported" "import of the exported $format"
+  cmp -s <("$tool" export "$work/rt-$format") "$work/example.csv" ||
+    fail "export, import and export again through $format changed the entries"
+done
+head -c 200 "$work/example.vcard" | grep -q $'^BEGIN:VCARD\r$' || fail "vCard lines end in CRLF"
+grep -q $'^VERSION:4.0\r$' "$work/example.vcard" || fail "export writes vCard 4.0"
+# The format follows the text when the name says nothing (standard input here).
+fresh "$work/stdin"
+"$tool" import "$work/stdin" - <"$work/example.vcard" >/dev/null || fail "vCard on standard input"
+expect_eq "$("$tool" check "$work/stdin")" "ok 148" "vCard recognised on standard input"
+
+# --- faults: every one listed, nothing appended ---------------------------------------------------
+t="$work/t"
+fresh "$t"
+"$tool" import "$t" "$fixtures/organisation-only-4.0.vcf" >/dev/null
+cp "$t/VESK.DBF" "$work/before.dbf"
+long=$(printf 'x%.0s' {1..51})
+printf 'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Good One\r\nN:One;Good\r\nEND:VCARD\r\n%s' \
+  "BEGIN:VCARD
+VERSION:3.0
+FN:Ann Lee
+N:$long;Ann
+TEL:+44 20 7946 0958 99
+END:VCARD
+BEGIN:VCARD
+VERSION:3.0
+FN:Petr Novák
+N:Dvořák;Petr
+END:VCARD
+" >"$work/bad.vcf"
+"$tool" import "$t" "$work/bad.vcf" >"$work/out" 2>"$work/err"
+expect_eq "$?" "1" "a faulty vCard file fails"
+expect_eq "$(<"$work/out")" "" "a faulty import prints no count"
+expect_eq "$(<"$work/err")" "$work/bad.vcf: card 2 (Ann Lee, line 6), N into NAME1: 51 characters, longer than its 50
+$work/bad.vcf: card 2 (Ann Lee, line 6), TEL into PHONE: 19 characters, longer than its 15
+$work/bad.vcf: card 3 (Petr Novák, line 12), N into NAME1: holds a character that the table's code page (windows-1252) cannot hold
+Nothing was imported" "every fault of the file, then the verdict"
+cmp -s "$t/VESK.DBF" "$work/before.dbf" || fail "a refused import changed the table"
+
+# --truncate shortens the long values (and says so) but still refuses what the table cannot hold.
+"$tool" import "$t" "$work/bad.vcf" --truncate >/dev/null 2>"$work/err"
+expect_eq "$?" "1" "--truncate does not make a foreign character fit"
+cmp -s "$t/VESK.DBF" "$work/before.dbf" || fail "a refused --truncate import changed the table"
+sed -i 's/Dvořák/Dvorak/' "$work/bad.vcf"
+out=$("$tool" import "$t" "$work/bad.vcf" --truncate 2>"$work/err") || fail "--truncate import failed"
+expect_eq "$out" "3 entries imported" "--truncate imports"
+expect_eq "$(<"$work/err")" "$work/bad.vcf: card 2 (Ann Lee, line 6), N into NAME1: shortened from 51 to 50 characters
+$work/bad.vcf: card 2 (Ann Lee, line 6), TEL into PHONE: shortened from 19 to 15 characters" \
+  "--truncate reports each shortened value"
+expect_eq "$("$tool" export "$t" | tail -2 | head -1)" \
+  "$(printf 'x%.0s' {1..50}),Ann,,,,,+44 20 7946 095,,,," "the shortened entry"
+
+# --- options ----------------------------------------------------------------------------------------
+cp "$fixtures/organisation-only-4.0.vcf" "$work/cards.txt"
+fresh "$work/o"
+"$tool" import "$work/o" "$work/cards.txt" --format vcard >/dev/null || fail "--format vcard"
+"$tool" import "$work/o" "$work/example.vcard" --format csv >/dev/null 2>"$work/err" &&
+  fail "--format csv took a vCard file"
+grep -q "is not a field of the table" "$work/err" || fail "--format csv reads the file as CSV"
+"$tool" export "$work/o" --format xml >/dev/null 2>"$work/err" && fail "--format xml accepted"
+grep -q "\-\-format must be csv or vcard, not 'xml'" "$work/err" || fail "--format xml message"
+"$tool" export "$work/o" --truncate >/dev/null 2>&1 && fail "--truncate accepted by export"
+"$tool" --help | grep -q -- "--format csv|vcard" || fail "--help names --format"
+
+finish
