@@ -106,12 +106,11 @@ void ImportCommand(const std::string& folder, const std::string& file,
   for (const std::string& line : check.shortened) std::fprintf(stderr, "%s\n", line.c_str());
   if (!check.Ok()) {
     std::string message;
-    for (const std::string& fault : check.faults) message += fault + "\n";
+    for (const std::string& fault : check.faults) message += (message.empty() ? "" : "\n") + fault;
     if (check.fault_count > check.faults.size()) {
       message +=
-          "... and " + std::to_string(check.fault_count - check.faults.size()) + " more faults\n";
+          "\n... and " + std::to_string(check.fault_count - check.faults.size()) + " more faults";
     }
-    message += "Nothing was imported";
     throw AppError(message);
   }
   AppendEntryBatch(folder, check.entries);

@@ -16,7 +16,7 @@
 #include "data/CodePage.h"
 #include "data/DbfFormat.h"
 #include "data/DbfTable.h"
-#include "data/EntryFields.h"
+#include "data/EntryTableLayout.h"
 #include "data/TableFile.h"
 #include "exchange/CodePageText.h"
 #include "exchange/Csv.h"

@@ -75,8 +75,7 @@ expect_eq "$?" "1" "a faulty vCard file fails"
 expect_eq "$(<"$work/out")" "" "a faulty import prints no count"
 expect_eq "$(<"$work/err")" "$work/bad.vcf: card 2 (Ann Lee, line 6), N into NAME1: 51 characters, longer than its 50
 $work/bad.vcf: card 2 (Ann Lee, line 6), TEL into PHONE: 19 characters, longer than its 15
-$work/bad.vcf: card 3 (Petr Novák, line 12), N into NAME1: holds a character that the table's code page (windows-1252) cannot hold
-Nothing was imported" "every fault of the file, then the verdict"
+$work/bad.vcf: card 3 (Petr Novák, line 12), N into NAME1: holds a character that the table's code page (windows-1252) cannot hold" "every fault of the file"
 cmp -s "$t/VESK.DBF" "$work/before.dbf" || fail "a refused import changed the table"
 
 # --truncate shortens the long values (and says so) but still refuses what the table cannot hold.
