@@ -205,7 +205,8 @@ class MainWindowTest : public QObject {
     Start();
     QCOMPARE(int(messages_.size()), 1);
     QCOMPARE(messages_[0].title, QStringLiteral("Quillory"));
-    QVERIFY(!messages_[0].text.isEmpty());
+    QCOMPARE(messages_[0].text, QStringLiteral("Table 'vesk' does not exist in folder ") +
+                                    QString::fromStdString(empty));
     QVERIFY(!W().Query1.Active());
     QCOMPARE(GridRows(), 0);
     QCOMPARE(Counts(), QString());

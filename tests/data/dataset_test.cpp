@@ -28,6 +28,13 @@ std::string FileBytes(const std::string& path) {
   return s.str();
 }
 
+// The file's bytes with the header's date (bytes 1-3, the day of the last change) taken from
+// `want`, to compare a written file with one built by hand on another day.
+std::string WithDateOf(std::string got, const std::string& want) {
+  if (got.size() >= 4 && want.size() >= 4) got.replace(1, 3, want.substr(1, 3));
+  return got;
+}
+
 // Sets the deletion flag of record n (from 0) of an eleven-field table, as another program does.
 void FlagDeletedByAnotherProgram(const std::string& path, int n) {
   std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
@@ -329,12 +336,40 @@ TEST_F(DatasetTest, AShorterValueLeavesBlanksAfterItInTheFile) {
   DbfBytes after = DbfBytes::Entries();
   after.Add({"Adams"}).Add({"Li", "", "1 Road", "", "York"}).Add({"Carter"});
   const std::string want = after.Bytes();
-  std::string got = FileBytes(path);
-  ASSERT_EQ(got.size(), want.size());
-  got.replace(1, 3, want.substr(1, 3));  // the date of the last change: today's
-  EXPECT_EQ(testing::FirstDifference(got, want), "");
+  EXPECT_EQ(testing::FirstDifference(WithDateOf(FileBytes(path), want), want), "");
   EXPECT_EQ(Name1(), "Li");
   EXPECT_EQ(query_.FieldByName("STREET").AsString(), "1 Road");
+}
+
+// An append and a delete through Query1, byte for byte against tables built by hand: every field
+// where its descriptor puts it (Query1's own field order is another), the count, the end marker;
+// then only the deleted record's flag. Reading back through the engine would hide a fault that
+// its reads and writes share.
+TEST_F(DatasetTest, AppendAndDeleteLeaveTheBytesOtherProgramsRead) {
+  folder_ = testing::MakeTempFolder();
+  const std::string path = folder_ + "VESK.DBF";
+  DbfBytes before = DbfBytes::Entries();
+  before.Add({"Adams"}).WriteTo(path);
+  const std::vector<std::string> names = {"NAME1", "NAME2", "STREET", "AREA",   "TOWN",  "POSTCODE",
+                                          "PHONE", "FAX",   "NOTES1", "NOTES2", "NOTES3"};
+  const std::vector<std::string> values = {"Baker", "Ann",  "1 Road", "Mitte", "Leeds", "LS1 1AA",
+                                           "0113",  "0114", "one",    "two",   "three"};
+  OpenQuery();
+  query_.Append();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    query_.FieldByName(names[i]).SetAsString(values[i]);
+  query_.Post();
+  DbfBytes appended = DbfBytes::Entries();
+  appended.Add({"Adams"}).Add(values);
+  const std::string want = appended.Bytes();
+  EXPECT_EQ(testing::FirstDifference(WithDateOf(FileBytes(path), want), want), "");
+
+  query_.MoveTo(0);
+  query_.Delete();
+  DbfBytes deleted = DbfBytes::Entries();
+  deleted.Add({"Adams"}, '*').Add(values);
+  const std::string want_deleted = deleted.Bytes();
+  EXPECT_EQ(testing::FirstDifference(WithDateOf(FileBytes(path), want_deleted), want_deleted), "");
 }
 
 // Another program flagged the record deleted while it was being edited: the update must fail

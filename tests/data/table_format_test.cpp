@@ -277,7 +277,8 @@ TEST(TableFile, CreatesTheTableAsPeersReadItBest) {
 TEST(TableFile, CreateRefusesAnExistingTableInAnyLetterCase) {
   const std::string folder = testing::MakeTempFolder();
   std::ofstream(folder + "Vesk.dbf") << "keep me";
-  EXPECT_THROW(CreateEntryTable(folder), AppError);
+  EXPECT_EQ(testing::ErrorOf([&] { CreateEntryTable(folder); }),
+            "A table " + folder + "VESK.DBF already exists");
   EXPECT_EQ(FileBytes(folder + "Vesk.dbf"), "keep me");
 }
 
@@ -319,13 +320,14 @@ TEST(TableFile, AFailingBatchAppendsNothing) {
   const std::string folder = testing::MakeTempFolder();
   testing::WriteTestTable(folder, {{"Keep"}});
   int calls = 0;
-  EXPECT_THROW(AppendEntries(folder,
-                             [&](std::array<std::string, 11>& values) {
-                               if (++calls == 3) throw AppError("row 3: bad");
-                               values[0] = "New";
-                               return true;
-                             }),
-               AppError);
+  EXPECT_EQ(testing::ErrorOf([&] {
+              AppendEntries(folder, [&](std::array<std::string, 11>& values) {
+                if (++calls == 3) throw AppError("row 3: bad");
+                values[0] = "New";
+                return true;
+              });
+            }),
+            "row 3: bad");
   const auto entries = testing::ReadTestTable(folder);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name1, "Keep");

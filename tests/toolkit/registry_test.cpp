@@ -182,7 +182,8 @@ TEST_F(RegistryTest, OpenKeyCreatesOnlyWhenAskedAndReadOnlyNeverCreates) {
   EXPECT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mervane"), false));
   // A key exists when a key below it is listed.
   EXPECT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("Software")));
-  EXPECT_THROW(reg.WriteString(QStringLiteral("x"), QStringLiteral("y")), AppError);
+  EXPECT_EQ(ErrorOf([&] { reg.WriteString(QStringLiteral("x"), QStringLiteral("y")); }),
+            "Failed to set data for 'x'");
 }
 
 TEST_F(RegistryTest, ReadingUnchangedKeysLeavesTheFileAlone) {

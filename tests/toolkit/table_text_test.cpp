@@ -1,10 +1,9 @@
 // Text between Qt strings and the table's code-page bytes: nothing may be changed or replaced
 // on the way to the file and back.
-#include "toolkit/TableText.h"
-
 #include <gtest/gtest.h>
 
 #include "data/AppError.h"
+#include "toolkit/TableText.h"
 
 namespace quillory {
 namespace {
@@ -47,7 +46,14 @@ TEST(TableText, CharactersOutsideTheCodePageAreRefusedNotReplaced) {
     const QString s = QString::fromUtf16(text);
     SCOPED_TRACE(s.toStdString());
     EXPECT_FALSE(TableCanHold(s));
-    EXPECT_THROW(ToTableText(s), AppError);
+    try {
+      ToTableText(s);
+      ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+      EXPECT_EQ(std::string(e.what()), "The text \"" + s.toStdString() +
+                                           "\" holds characters that the table's code page "
+                                           "(windows-1252) cannot store");
+    }
   }
   EXPECT_TRUE(TableCanHold(QString()));
   EXPECT_EQ(ToTableText(QString()), "");
