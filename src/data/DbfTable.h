@@ -52,6 +52,7 @@ class DbfTable {
   std::uint32_t RecordCount() const { return layout_.record_count; }
   dev_t Device() const { return device_; }
   ino_t Inode() const { return inode_; }
+  int Descriptor() const { return fd_; }
 
   // Looks at the file again: re-reads the header's count and checks that the file still holds
   // that many records. Raises when the file became inconsistent, its layout changed, or its

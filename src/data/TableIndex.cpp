@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "data/CodePage.h"
+#include "data/ForeignWriteWatch.h"
 
 namespace quillory {
 namespace {
@@ -78,6 +79,8 @@ const std::uint8_t* MakeKeyFold(bool accents) {
 }
 
 void Rebuild(TableIndex& index, const DbfTable& table) {
+  // The watch begins before the reading, so that no write after it can go unseen.
+  if (index.watch == nullptr) index.watch = std::make_unique<ForeignWriteWatch>(table.Descriptor());
   const DbfLayout& layout = table.Layout();
   const int name1 = layout.FindField("NAME1");
   index.name1_offset = name1 >= 0 ? layout.fields[name1].offset : -1;
@@ -88,6 +91,7 @@ void Rebuild(TableIndex& index, const DbfTable& table) {
   ScanContext context{&index, layout.record_length, index.keys.data(), 0, 0};
   table.Scan(0, table.RecordCount(), VisitRun, &context);
   index.live = context.live;
+  ++index.readings;
 }
 
 }  // namespace
@@ -160,11 +164,20 @@ void Update(TableIndex& index, DbfTable& table, bool trust_unsettled) {
   // before that time's tick ended, so if the tick ended before we began to read, we read them.
   std::int64_t began = NowNs();
   FileSignature now = table.Probe();
-  if (now == index.signature && (index.settled || trust_unsettled)) return;
+  // With a watch, size, time and count are only the first look: what tells another program's
+  // change within the tick of ours is the watch's events, drained after the probe so that every
+  // write completed before it is among them. Our own writes then never cost a new reading.
+  const bool watched = index.watch != nullptr && index.watch->Active();
+  if (now == index.signature) {
+    if (watched ? !index.watch->ForeignWritesSince() : (index.settled || trust_unsettled)) return;
+  } else if (watched) {
+    index.watch->ForeignWritesSince();  // the reading below takes them in
+  }
   // Size, time and count tell that the file changed, never what changed: an append by another
   // copy may come with its deletes and updates in place. Only a new reading is sound.
   const std::int64_t wait = now.mtime_ns + TickMargin(now.mtime_ns) - began;
-  if (wait > 0 && wait < static_cast<std::int64_t>(now.record_count) * kScanNsPerRecord) {
+  if (!watched && wait > 0 &&
+      wait < static_cast<std::int64_t>(now.record_count) * kScanNsPerRecord) {
     // Read now, and the reading would not be settled: the next check would read it all again.
     // On a large table, waiting out the tick first is cheaper.
     timespec pause{wait / 1'000'000'000, wait % 1'000'000'000};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/DbfTable.h"
+#include "data/ForeignWriteWatch.h"
 
 namespace quillory {
 
@@ -30,6 +31,10 @@ struct TableIndex {
   // False while the file's modification time is so recent that another write within the same
   // clock tick would leave it unchanged: the next full check then reads the file again.
   bool settled = false;
+  // Another process's writes, seen as they happen where the system allows; without an active
+  // watch, `settled` decides whether an unchanged signature is trusted.
+  std::unique_ptr<ForeignWriteWatch> watch;
+  std::uint64_t readings = 0;  // whole readings of the file so far (for tests and benchmarks)
 
   // The key of a record as stored in the file.
   std::uint8_t KeyOf(const unsigned char* record) const;

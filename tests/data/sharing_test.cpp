@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "data/Dataset.h"
+#include "data/DbfTable.h"
+#include "data/TableIndex.h"
 #include "data/LetterQuery.h"
 #include "support/Datasets.h"
 #include "support/TestTable.h"
@@ -129,6 +131,18 @@ TEST(Sharing, OwnChangeAfterAnotherCopysAppendStillShowsThatAppend) {
   EXPECT_EQ(testing::ReadTestTable(folder).size(), 3u);
 }
 
+// What another program does that size, count and time cannot show: it flags a record deleted
+// in place (the flag at `offset`) and the file keeps the time it had. Run in a child process,
+// as another program is one.
+void FlagAndRestoreTime(const std::string& path, long offset, const timespec* times) {
+  {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(offset);
+    file.put('*');
+  }
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat");
+}
+
 // A file system that keeps whole seconds (FAT on a memory stick) gives another program's change
 // in place the same size, count and time as before, if it comes within the same second.
 TEST(Sharing, AChangeInPlaceWithinTheSameWholeSecondIsSeen) {
@@ -143,12 +157,7 @@ TEST(Sharing, AChangeInPlaceWithinTheSameWholeSecondIsSeen) {
   mine.query.Refresh();
   ASSERT_EQ(EntryCountsText(mine.query, mine.table), "2 : 2 Entries");
 
-  {
-    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-    file.seekp(385);  // Adams's deletion flag
-    file.put('*');
-  }
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), second, 0), 0);
+  ASSERT_EQ(InChild([&] { FlagAndRestoreTime(path, 385, second); }), 0);  // Adams
   mine.query.Refresh();
   mine.table.Refresh();
   EXPECT_EQ(EntryCountsText(mine.query, mine.table), "1 : 1 Entries");
@@ -178,18 +187,63 @@ TEST(Sharing, AChangeInPlaceWithinTheTickOfTheFileTimeIsSeen) {
       continue;
     }
     ASSERT_EQ(EntryCountsText(mine.query, mine.table), "2 : 2 Entries");
-    {
-      std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-      file.seekp(385);  // Adams's deletion flag
-      file.put('*');
-    }
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_EQ(InChild([&] { FlagAndRestoreTime(path, 385, times); }), 0);  // Adams
     mine.query.Refresh();
     mine.table.Refresh();
     EXPECT_EQ(EntryCountsText(mine.query, mine.table), "1 : 1 Entries");
     EXPECT_EQ(mine.query.FieldByName("NAME1").AsString(), "Allen");
     break;
   }
+}
+
+// The file's shared index, as both datasets of this process see it.
+std::shared_ptr<TableIndex> IndexOf(const std::string& folder) {
+  auto file = DbfTable::Open(folder + "VESK.DBF");
+  return AcquireIndex(*file);
+}
+
+bool WatchActive(const TableIndex& index) { return index.watch && index.watch->Active(); }
+
+// Our own changes and the refreshes after them (what Add, Amend and Delete Entry do) never read
+// the whole file again, however close together they come; another program's change right after
+// ours, within the same clock tick and with the file's time put back, is still seen.
+TEST(Sharing, OwnChangesCostNoReadingButAnotherProgramsChangeInTheSameTickIsSeen) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Adams"}, {"Allen"}, {"Baker"}});
+  Copy mine(folder);
+  auto index = IndexOf(folder);
+  if (!WatchActive(*index)) {
+    // Every machine the tests are meant for (and CI) has it: there a missing watch is a fault.
+    if (std::getenv("QUILLORY_NO_SKIP") != nullptr) FAIL() << "no write watch on this system";
+    GTEST_SKIP() << "this system cannot watch the file's writers";
+  }
+  const std::uint64_t readings = index->readings;
+
+  mine.Add("Archer");
+  mine.query.Refresh();
+  mine.table.Refresh();
+  mine.query.Edit();
+  mine.query.FieldByName("NAME1").SetAsString("Ashe");
+  mine.query.Post();
+  mine.query.Refresh();
+  mine.query.Delete();
+  mine.query.Refresh();
+  mine.table.Refresh();
+  SelectInitial(mine.query, LetterPattern('B'));
+  SelectInitial(mine.query, LetterPattern('A'));
+  EXPECT_EQ(EntryCountsText(mine.query, mine.table), "2 : 3 Entries");
+  EXPECT_EQ(index->readings, readings);
+
+  // Another program flags the first A entry deleted at once and puts the time back, as if the
+  // same tick had stamped both our write and its own.
+  struct stat st {};
+  ASSERT_EQ(stat((folder + "VESK.DBF").c_str(), &st), 0);
+  const timespec times[2] = {st.st_mtim, st.st_mtim};
+  ASSERT_EQ(InChild([&] { FlagAndRestoreTime(folder + "VESK.DBF", 385, times); }), 0);
+  mine.query.Refresh();
+  mine.table.Refresh();
+  EXPECT_EQ(EntryCountsText(mine.query, mine.table), "1 : 2 Entries");
+  EXPECT_GT(index->readings, readings);
 }
 
 TEST(Sharing, TwoDatasetPairsInOneProcessSeeEachOthersChanges) {
