@@ -1,8 +1,8 @@
 #!/bin/bash
 # Prints label jobs through a real CUPS queue, the way a user's printer is reached: starts a private
 # CUPS server (its own configuration, spool and socket under a temporary folder), adds a queue with
-# the cups-pdf backend, makes it the default printer, and lets tst_label_output print to the default
-# printer and check the PDF the queue writes; then runs the other printer tests beside that queue.
+# the cups-pdf backend, makes it the default printer, and lets print_queue_check print to the
+# default printer and check the PDF the queue writes; then runs the other printer tests beside it.
 #   $1 the build's bin folder   $2 the source root
 set -u
 BIN=${1:?bin folder}
@@ -103,7 +103,7 @@ echo "default printer: $(lpstat -d)"
 # script they see none; here they see this queue as the default printer, so that the paths of a
 # machine with a default printer run too.
 export QUILLORY_TEST_PRINTER=$QUEUE QT_QPA_PLATFORM=offscreen
-QUILLORY_CUPS_OUTPUT=$WORK/out "$BIN/labels_tst_label_output" printQueueWritesTheJobWhereTheLayoutSays
+QUILLORY_CUPS_OUTPUT=$WORK/out "$BIN/labels_print_queue_check"
 rc=$?
 ls -l "$WORK/out"
 if [ $rc -ne 0 ]; then
