@@ -9,6 +9,7 @@
 #include "data/AppError.h"
 #include "data/CodePage.h"
 #include "data/Dataset.h"
+#include "data/EntryDatasets.h"
 #include "data/EntryRecord.h"
 #include "data/LetterQuery.h"
 #include "data/TableFile.h"
@@ -41,21 +42,6 @@ class Output {
  private:
   std::string buffer_;
 };
-
-// Query1 exactly as the program sets it up: the folder, then one line of SQL, then Open, which
-// checks the eleven fields in Query1's order.
-void OpenQuery1(Query& query, const std::string& folder, const std::string& sql) {
-  query.SetDatabaseName(folder);
-  query.ClearSql();
-  query.AddSql(sql);
-  query.Open();
-}
-
-void OpenTable1(Table& table, const std::string& folder) {
-  table.SetDatabaseName(folder);
-  table.SetTableName(std::string(kTableFileName));
-  table.Open();
-}
 
 void MakeFolder(const std::string& folder) {
   std::error_code error;

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "app/MainWindow.h"
-#include "data/EntryRecord.h"
+#include "data/EntryDatasets.h"
 #include "data/LetterQuery.h"
 #include "data/UserFolders.h"
 #include "toolkit/Application.h"
@@ -59,8 +59,7 @@ void MainWindow::FormCreate() {
       settings.ReadString(kSection, QStringLiteral("Database"), DefaultDatabaseFolder());
   settings_known_ << QStringLiteral("Database");
   Query1.SetDatabaseName(ToFolder(folder));
-  Table1.SetDatabaseName(Query1.DatabaseName());
-  Table1.SetTableName(std::string(kTableFileName));
+  SetUpTable1(Table1, Query1.DatabaseName());
   // Query1 still holds its start text: every entry.
   Query1.Open();
   Table1.Open();
@@ -98,8 +97,7 @@ void MainWindow::Open1Click() {
     Query1.Close();
     Table1.Close();
     Query1.SetDatabaseName(folder);
-    Table1.SetDatabaseName(folder);
-    Table1.SetTableName(std::string(kTableFileName));
+    SetUpTable1(Table1, folder);
     // Query1 keeps its text, normally the selected letter's query.
     Query1.Open();
     Table1.Open();

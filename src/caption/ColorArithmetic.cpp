@@ -16,34 +16,6 @@ std::string CharacterAt(std::string_view text, std::size_t pos) {
   return std::string(text.substr(pos, end - pos));
 }
 
-// Value names of clBackground (index 1) .. clInfoBk (index 24).
-constexpr std::array<const char*, 24> kValueNames = {
-    "Background",         // clBackground
-    "ActiveTitle",        // clActiveCaption
-    "InactiveTitle",      // clInactiveCaption
-    "Menu",               // clMenu
-    "Window",             // clWindow
-    "WindowFrame",        // clWindowFrame
-    "MenuText",           // clMenuText
-    "WindowText",         // clWindowText
-    "TitleText",          // clCaptionText
-    "ActiveBorder",       // clActiveBorder
-    "InactiveBorder",     // clInactiveBorder
-    "AppWorkspace",       // clAppWorkSpace
-    "Highlight",          // clHighlight
-    "HighlightText",      // clHighlightText
-    "ButtonFace",         // clBtnFace
-    "ButtonShadow",       // clBtnShadow
-    "GrayText",           // clGrayText
-    "ButtonText",         // clBtnText
-    "InactiveTitleText",  // clInactiveCaptionText
-    "ButtonHilight",      // clBtnHighlight
-    "ButtonDkShadow",     // cl3DDkShadow
-    "ButtonLight",        // cl3DLight
-    "InfoText",           // clInfoText
-    "InfoWindow",         // clInfoBk
-};
-
 std::int64_t Channel(std::uint32_t rgb, int shift) { return (rgb >> shift) & 0xFF; }
 
 // (g - t) * 10000 / 255 rounded to the nearest whole number. The fraction is a multiple of 1/51,
@@ -82,7 +54,7 @@ std::uint32_t PackTriple(const ColorTriple& triple) {
 
 const char* SystemColorValueName(TColor color) {
   if (color <= clScrollBar || color > clInfoBk) return nullptr;
-  return kValueNames[color - clBackground];
+  return kSystemColorValueNames[color - kSystemColorFlag];
 }
 
 ColorTriple ColorToTriple(TColor color, const ColorTextReader& read,

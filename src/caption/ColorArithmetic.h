@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "caption/Colors.h"
+#include "toolkit/Colors.h"
 
 namespace quillory {
 

@@ -5,7 +5,7 @@
 
 #include "caption/CaptionLayout.h"
 #include "caption/ColorArithmetic.h"
-#include "caption/Colors.h"
+#include "toolkit/Colors.h"
 #include "toolkit/FramedWindow.h"
 
 namespace quillory {

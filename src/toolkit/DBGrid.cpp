@@ -10,23 +10,13 @@
 #include <functional>
 #include <unordered_map>
 
+#include "data/CodePage.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/TableText.h"
 
 namespace quillory {
 
 namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 constexpr int kIndicatorWidth = 12;
 constexpr size_t kCachedRows = 512;
@@ -63,7 +53,7 @@ class DatasetModel : public QAbstractTableModel {
         for (size_t c = 0; c < field_names_.size(); ++c) {
           for (int i = 0; i < dataset_->FieldCount(); ++i) {
             Field& field = dataset_->Fields(i);
-            if (EqualNoCase(field.FieldName(), field_names_[c])) {
+            if (EqualsIgnoringCase(field.FieldName(), field_names_[c])) {
               field_indexes_[c] = i;
               titles_[c] = FromTableText(field.DisplayName(), dataset_);
               break;

@@ -25,12 +25,6 @@ namespace quillory {
 
 namespace {
 
-// System colour constants of the title bar (0x80000000 + the colour's index).
-constexpr TColor kActiveTitle = 0x80000002;
-constexpr TColor kInactiveTitle = 0x80000003;
-constexpr TColor kTitleText = 0x80000009;
-constexpr TColor kInactiveTitleText = 0x80000013;
-
 // How far into the frame a corner reaches along each edge, so that the diagonal sizing handles
 // are big enough to hit.
 constexpr int kCornerReach = 16;
@@ -105,10 +99,11 @@ struct FramedWindow::Impl {
         return fallback;
       }
     };
-    active_title = read(kActiveTitle, pal.color(QPalette::Active, QPalette::Highlight));
-    inactive_title = read(kInactiveTitle, pal.color(QPalette::Inactive, QPalette::Mid));
-    title_text = read(kTitleText, pal.color(QPalette::Active, QPalette::HighlightedText));
-    inactive_title_text = read(kInactiveTitleText, pal.color(QPalette::Inactive, QPalette::Light));
+    active_title = read(clActiveCaption, pal.color(QPalette::Active, QPalette::Highlight));
+    inactive_title = read(clInactiveCaption, pal.color(QPalette::Inactive, QPalette::Mid));
+    title_text = read(clCaptionText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    inactive_title_text =
+        read(clInactiveCaptionText, pal.color(QPalette::Inactive, QPalette::Light));
   }
 
   void MakeCanvas() {

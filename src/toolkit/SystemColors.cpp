@@ -12,50 +12,50 @@ namespace quillory {
 
 namespace {
 
-// The system colours by index (the low byte of a system colour constant): the value name the
-// per-user store keeps the colour under, and the palette role that stands in for it when the store
-// has no such value. This platform keeps no colour scheme of its own, so the desktop palette is
-// the scheme: the title bar is the palette's highlight, an inactive one its dark grey.
+// The system colours by index (the low byte of a system colour constant, the index of its value
+// name in kSystemColorValueNames): the palette role that stands in for the colour when the
+// per-user store has no value for it. This platform keeps no colour scheme of its own, so the
+// desktop palette is the scheme: the title bar is the palette's highlight, an inactive one its dark
+// grey.
 struct SystemColorEntry {
-  const char* value_name;
   QPalette::ColorGroup group;
   QPalette::ColorRole role;
 };
 
 constexpr std::array<SystemColorEntry, 25> kSystemColors = {{
-    {"Scrollbar", QPalette::Active, QPalette::Button},
-    {"Background", QPalette::Active, QPalette::Mid},
-    {"ActiveTitle", QPalette::Active, QPalette::Highlight},
-    {"InactiveTitle", QPalette::Active, QPalette::Dark},
-    {"Menu", QPalette::Active, QPalette::Window},
-    {"Window", QPalette::Active, QPalette::Base},
-    {"WindowFrame", QPalette::Active, QPalette::Shadow},
-    {"MenuText", QPalette::Active, QPalette::WindowText},
-    {"WindowText", QPalette::Active, QPalette::Text},
-    {"TitleText", QPalette::Active, QPalette::HighlightedText},
-    {"ActiveBorder", QPalette::Active, QPalette::Window},
-    {"InactiveBorder", QPalette::Active, QPalette::Window},
-    {"AppWorkspace", QPalette::Active, QPalette::Mid},
-    {"Highlight", QPalette::Active, QPalette::Highlight},
-    {"HighlightText", QPalette::Active, QPalette::HighlightedText},
-    {"ButtonFace", QPalette::Active, QPalette::Button},
-    {"ButtonShadow", QPalette::Active, QPalette::Dark},
-    {"GrayText", QPalette::Disabled, QPalette::Text},
-    {"ButtonText", QPalette::Active, QPalette::ButtonText},
-    {"InactiveTitleText", QPalette::Active, QPalette::Window},
-    {"ButtonHilight", QPalette::Active, QPalette::Light},
-    {"ButtonDkShadow", QPalette::Active, QPalette::Shadow},
-    {"ButtonLight", QPalette::Active, QPalette::Midlight},
-    {"InfoText", QPalette::Active, QPalette::ToolTipText},
-    {"InfoWindow", QPalette::Active, QPalette::ToolTipBase},
+    {QPalette::Active, QPalette::Button},
+    {QPalette::Active, QPalette::Mid},
+    {QPalette::Active, QPalette::Highlight},
+    {QPalette::Active, QPalette::Dark},
+    {QPalette::Active, QPalette::Window},
+    {QPalette::Active, QPalette::Base},
+    {QPalette::Active, QPalette::Shadow},
+    {QPalette::Active, QPalette::WindowText},
+    {QPalette::Active, QPalette::Text},
+    {QPalette::Active, QPalette::HighlightedText},
+    {QPalette::Active, QPalette::Window},
+    {QPalette::Active, QPalette::Window},
+    {QPalette::Active, QPalette::Mid},
+    {QPalette::Active, QPalette::Highlight},
+    {QPalette::Active, QPalette::HighlightedText},
+    {QPalette::Active, QPalette::Button},
+    {QPalette::Active, QPalette::Dark},
+    {QPalette::Disabled, QPalette::Text},
+    {QPalette::Active, QPalette::ButtonText},
+    {QPalette::Active, QPalette::Window},
+    {QPalette::Active, QPalette::Light},
+    {QPalette::Active, QPalette::Shadow},
+    {QPalette::Active, QPalette::Midlight},
+    {QPalette::Active, QPalette::ToolTipText},
+    {QPalette::Active, QPalette::ToolTipBase},
 }};
 
-constexpr TColor kSystemColorFlag = 0x80000000;
+static_assert(kSystemColors.size() == kSystemColorValueNames.size());
 
 const SystemColorEntry* FindByName(const QString& value_name) {
-  for (const SystemColorEntry& entry : kSystemColors) {
-    if (value_name.compare(QLatin1String(entry.value_name), Qt::CaseInsensitive) == 0) {
-      return &entry;
+  for (std::size_t i = 0; i < kSystemColors.size(); ++i) {
+    if (value_name.compare(QLatin1String(kSystemColorValueNames[i]), Qt::CaseInsensitive) == 0) {
+      return &kSystemColors[i];
     }
   }
   return nullptr;
@@ -112,7 +112,8 @@ QColor ResolveColor(TColor color) {
   // palette's colour instead.
   try {
     QColor resolved;
-    if (ColorFromText(SystemColorText(QLatin1String(entry.value_name)), &resolved)) return resolved;
+    if (ColorFromText(SystemColorText(QLatin1String(kSystemColorValueNames[index])), &resolved))
+      return resolved;
   } catch (const AppError&) {
   }
   return PaletteColor(entry);

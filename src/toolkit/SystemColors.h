@@ -4,10 +4,9 @@
 #include <QString>
 #include <cstdint>
 
-namespace quillory {
+#include "toolkit/Colors.h"
 
-// A colour value: an RGB value 0x00BBGGRR, or a system colour constant 0x80000000 + index.
-using TColor = std::uint32_t;
+namespace quillory {
 
 // The text of a system colour as the per-user registry holds it under "Control Panel\Colors"
 // ("212 208 200"). When the store lacks the value, the desktop palette's colour is given in the

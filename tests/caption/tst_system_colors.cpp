@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "caption/Colors.h"
+#include "toolkit/Colors.h"
 #include "data/AppError.h"
 #include "toolkit/Application.h"
 #include "toolkit/SystemColors.h"

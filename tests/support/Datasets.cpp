@@ -13,19 +13,6 @@ std::string ErrorOf(const std::function<void()>& f) {
   return "";
 }
 
-void OpenQuery1(Query& query, const std::string& folder, const std::string& sql) {
-  query.SetDatabaseName(folder);
-  query.ClearSql();
-  query.AddSql(sql);
-  query.Open();
-}
-
-void OpenTable1(Table& table, const std::string& folder) {
-  table.SetDatabaseName(folder);
-  table.SetTableName("VESK.DBF");
-  table.Open();
-}
-
 std::vector<std::string> Name1s(Dataset& dataset) {
   const int name1 = [&] {
     for (int i = 0; i < dataset.FieldCount(); ++i) {

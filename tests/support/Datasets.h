@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/Dataset.h"
+#include "data/EntryDatasets.h"
 #include "data/LetterQuery.h"
 
 namespace quillory::testing {
@@ -12,11 +13,9 @@ namespace quillory::testing {
 // The message of the AppError that f raises; empty when it raises none.
 std::string ErrorOf(const std::function<void()>& f);
 
-// Query1 on one line of SQL in folder, then Open (which checks the eleven fields).
-void OpenQuery1(Query& query, const std::string& folder,
-                const std::string& sql = std::string(kStartSql));
-// Table1 on folder/VESK.DBF, then Open.
-void OpenTable1(Table& table, const std::string& folder);
+// Query1 and Table1 opened as the program opens them.
+using quillory::OpenQuery1;
+using quillory::OpenTable1;
 
 // NAME1 of every row of a dataset's result, in its order.
 std::vector<std::string> Name1s(Dataset& dataset);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace quillory {
+
+// Colour values as the window code and the title-bar painter pass them, without Qt.
 
 // A colour value: an RGB value 0x00BBGGRR (red in the lowest byte), or a system colour constant,
 // 0x80000000 plus the system colour's index, that the drawing surface resolves to the current
@@ -44,5 +47,35 @@ inline constexpr TColor cl3DDkShadow = 0x80000015;
 inline constexpr TColor cl3DLight = 0x80000016;
 inline constexpr TColor clInfoText = 0x80000017;
 inline constexpr TColor clInfoBk = 0x80000018;
+
+// The value name under "Control Panel\Colors" of each system colour, by index (the low byte of
+// its constant: "ActiveTitle" for clActiveCaption).
+inline constexpr std::array<const char*, 25> kSystemColorValueNames = {
+    "Scrollbar",          // clScrollBar
+    "Background",         // clBackground
+    "ActiveTitle",        // clActiveCaption
+    "InactiveTitle",      // clInactiveCaption
+    "Menu",               // clMenu
+    "Window",             // clWindow
+    "WindowFrame",        // clWindowFrame
+    "MenuText",           // clMenuText
+    "WindowText",         // clWindowText
+    "TitleText",          // clCaptionText
+    "ActiveBorder",       // clActiveBorder
+    "InactiveBorder",     // clInactiveBorder
+    "AppWorkspace",       // clAppWorkSpace
+    "Highlight",          // clHighlight
+    "HighlightText",      // clHighlightText
+    "ButtonFace",         // clBtnFace
+    "ButtonShadow",       // clBtnShadow
+    "GrayText",           // clGrayText
+    "ButtonText",         // clBtnText
+    "InactiveTitleText",  // clInactiveCaptionText
+    "ButtonHilight",      // clBtnHighlight
+    "ButtonDkShadow",     // cl3DDkShadow
+    "ButtonLight",        // cl3DLight
+    "InfoText",           // clInfoText
+    "InfoWindow",         // clInfoBk
+};
 
 }  // namespace quillory
