@@ -49,8 +49,8 @@ void DatasetResult::Detach() {
   table_.reset();
   index_.reset();
   condition_.reset();
-  rows_.clear();
-  rows_.shrink_to_fit();
+  std::vector<std::uint32_t>().swap(rows_);
+  whole_table_ = false;
   current_ = -1;
   cached_record_ = kNoRecord;
 }
@@ -66,19 +66,23 @@ unsigned char (*DatasetResult::Fold() const)(unsigned char) {
 }
 
 void DatasetResult::Evaluate() {
-  rows_.clear();
   whole_table_ = !condition_;
   if (whole_table_) {
-    const std::vector<std::uint8_t>& keys = index_->keys;
-    rows_.reserve(index_->live);
-    for (std::uint32_t n = 0; n < keys.size(); ++n) {
-      if (keys[n] != TableIndex::kDeleted) rows_.push_back(n);
-    }
+    std::vector<std::uint32_t>().swap(rows_);  // a letter's list is given back
   } else {
+    rows_.clear();
     EvaluateCondition();
   }
   rows_generation_ = index_->generation;
   cached_record_ = kNoRecord;
+}
+
+int DatasetResult::Count() const {
+  return static_cast<int>(whole_table_ ? index_->live : rows_.size());
+}
+
+std::uint32_t DatasetResult::RecordAt(int row) const {
+  return whole_table_ ? index_->LiveRecordAt(static_cast<std::uint32_t>(row)) : rows_[row];
 }
 
 void DatasetResult::EvaluateCondition() {
@@ -94,15 +98,17 @@ void DatasetResult::EvaluateCondition() {
     // all when the rest of the pattern is only %.
     const bool rest_is_any =
         pattern.size() > 1 && pattern.find_first_not_of('%', 1) == std::string::npos;
+    const std::vector<std::uint32_t>& candidates = index_->by_key[key];
+    if (rest_is_any) {
+      rows_.assign(candidates.begin(), candidates.end());
+      return;
+    }
     std::string record;
-    for (std::uint32_t n = 0; n < keys.size(); ++n) {
-      if (keys[n] != key) continue;
-      if (!rest_is_any) {
-        if (!table_->ReadRecord(n, record) || record[0] == kDbfDeleted) continue;
-        std::string_view value =
-            TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
-        if (!LikeMatches(value, pattern, Fold())) continue;
-      }
+    for (const std::uint32_t n : candidates) {
+      if (!table_->ReadRecord(n, record) || record[0] == kDbfDeleted) continue;
+      std::string_view value =
+          TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
+      if (!LikeMatches(value, pattern, Fold())) continue;
       rows_.push_back(n);
     }
   } else {
@@ -117,19 +123,20 @@ void DatasetResult::EvaluateCondition() {
 }
 
 int DatasetResult::RowOf(std::uint32_t n) const {
+  if (whole_table_) return static_cast<int>(index_->PositionOfLive(n));
   auto it = std::lower_bound(rows_.begin(), rows_.end(), n);
   return it != rows_.end() && *it == n ? static_cast<int>(it - rows_.begin()) : -1;
 }
 
 void DatasetResult::Reevaluate() {
-  const std::uint32_t was = current_ >= 0 && current_ < Count() ? rows_[current_] : kNoRecord;
+  const std::uint32_t was = current_ >= 0 && current_ < Count() ? RecordAt(current_) : kNoRecord;
   Evaluate();
   const int row = was == kNoRecord ? -1 : RowOf(was);
   if (row >= 0) {
     current_ = row;
   } else {
     current_ = std::min(current_, Count() - 1);
-    if (current_ < 0 && !rows_.empty()) current_ = 0;
+    if (current_ < 0 && Count() > 0) current_ = 0;
   }
 }
 
@@ -141,7 +148,7 @@ void DatasetResult::FollowFile() {
 
 const std::string* DatasetResult::RecordOfRow(int row) const {
   if (row < 0 || row >= Count()) return nullptr;
-  const std::uint32_t n = rows_[row];
+  const std::uint32_t n = RecordAt(row);
   if (cached_record_ != n || cached_generation_ != index_->generation) {
     if (!table_->ReadRecord(n, cached_)) {
       cached_record_ = kNoRecord;
@@ -174,7 +181,7 @@ void DatasetResult::PostedRecord(std::uint32_t n) {
 }
 
 void DatasetResult::DropRow(int row, bool rows_were_in_step) {
-  rows_.erase(rows_.begin() + row);
+  if (!whole_table_) rows_.erase(rows_.begin() + row);  // else the index dropped it already
   OwnWriteSeen(rows_were_in_step);
   current_ = std::min(current_, Count() - 1);
 }

@@ -53,10 +53,10 @@ class DatasetResult {
   // left as it is.
   void FollowFile();
 
-  int Count() const { return static_cast<int>(rows_.size()); }
-  bool Empty() const { return rows_.empty(); }
+  int Count() const;
+  bool Empty() const { return Count() == 0; }
   // The file's record number of a row (in range).
-  std::uint32_t RecordAt(int row) const { return rows_[row]; }
+  std::uint32_t RecordAt(int row) const;
   // The row that shows record n, or -1.
   int RowOf(std::uint32_t n) const;
   int Current() const { return current_; }
@@ -91,8 +91,10 @@ class DatasetResult {
   };
   std::optional<Condition> condition_;
 
-  std::vector<std::uint32_t> rows_;    // record numbers, ascending
-  bool whole_table_ = false;           // no condition: the rows follow the file
+  // Record numbers, ascending; a result without condition keeps none: its rows are the index's
+  // live records, looked up by position, so that the whole table costs no list.
+  std::vector<std::uint32_t> rows_;
+  bool whole_table_ = false;  // no condition: the rows follow the file
   std::uint64_t rows_generation_ = 0;  // the index's generation the rows were read at
   int current_ = -1;
 

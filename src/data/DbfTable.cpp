@@ -12,7 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "data/AppError.h"
 
@@ -25,6 +28,19 @@ constexpr auto kHeaderLockPatience = std::chrono::seconds(5);
 std::string SystemError(int error) { return std::strerror(error); }
 
 std::atomic<WriteObserver*> write_observer{nullptr};
+
+// Writes this process made to each file (device, inode) through any DbfTable: what lets the
+// file's index tell a write it was told of from one made through another DbfTable that did not
+// tell it, which the file's size, time and count may not show within one clock tick.
+std::mutex own_writes_mutex;
+std::map<std::pair<dev_t, ino_t>, std::uint64_t>& OwnWrites() {
+  static auto* writes = new std::map<std::pair<dev_t, ino_t>, std::uint64_t>();
+  return *writes;
+}
+void CountOwnWrite(dev_t device, ino_t inode) {
+  std::lock_guard<std::mutex> guard(own_writes_mutex);
+  ++OwnWrites()[{device, inode}];
+}
 
 // Result of one OFD lock request: locked, held by someone else, or locks unsupported here.
 enum class LockResult { kLocked, kBusy, kUnsupported };
@@ -234,7 +250,14 @@ void DbfTable::RequireWritable() const {
   if (!writable_) throw AppError("Table " + path_ + " is read-only");
 }
 
+std::uint64_t DbfTable::WritesByThisProcess() const {
+  std::lock_guard<std::mutex> guard(own_writes_mutex);
+  auto it = OwnWrites().find({device_, inode_});
+  return it == OwnWrites().end() ? 0 : it->second;
+}
+
 void DbfTable::WriteAt(const void* data, std::size_t size, std::uint64_t offset) {
+  CountOwnWrite(device_, inode_);  // before the write: a failed one may still have changed bytes
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t put = pwrite(fd_, p, size, static_cast<off_t>(offset));
@@ -258,6 +281,7 @@ void DbfTable::Sync() {
 }
 
 void DbfTable::Truncate(std::uint64_t size) {
+  CountOwnWrite(device_, inode_);
   if (ftruncate(fd_, static_cast<off_t>(size)) != 0)
     throw AppError("Cannot write table " + path_ + ": " + SystemError(errno));
   if (WriteObserver* observer = write_observer.load()) observer->Truncated(path_, size);

@@ -53,6 +53,9 @@ class DbfTable {
   dev_t Device() const { return device_; }
   ino_t Inode() const { return inode_; }
   int Descriptor() const { return fd_; }
+  // How many writes this process has made to this file (by device and inode) through any
+  // DbfTable so far; grows with every write and change of length, failed ones included.
+  std::uint64_t WritesByThisProcess() const;
 
   // Looks at the file again: re-reads the header's count and checks that the file still holds
   // that many records. Raises when the file became inconsistent, its layout changed, or its

@@ -78,9 +78,33 @@ const std::uint8_t* MakeKeyFold(bool accents) {
   return tables[accents ? 1 : 0].data();
 }
 
+// The per-key lists and the block counts, from the keys.
+void BuildLists(TableIndex& index) {
+  const std::vector<std::uint8_t>& keys = index.keys;
+  std::array<std::uint32_t, 256> counts{};
+  for (const std::uint8_t key : keys) ++counts[key];
+  for (int key = 0; key < 256; ++key) {
+    std::vector<std::uint32_t>().swap(index.by_key[key]);  // gives the old lists' memory back
+    if (key != TableIndex::kDeleted) index.by_key[key].reserve(counts[key]);
+  }
+  const std::uint32_t count = static_cast<std::uint32_t>(keys.size());
+  index.live_before_block.assign((count + TableIndex::kRankBlock - 1) / TableIndex::kRankBlock, 0);
+  index.live_before_block.shrink_to_fit();
+  std::uint32_t live = 0;
+  for (std::uint32_t n = 0; n < count; ++n) {
+    if (n % TableIndex::kRankBlock == 0) index.live_before_block[n / TableIndex::kRankBlock] = live;
+    const std::uint8_t key = keys[n];
+    if (key == TableIndex::kDeleted) continue;
+    index.by_key[key].push_back(n);
+    ++live;
+  }
+}
+
 void Rebuild(TableIndex& index, const DbfTable& table) {
-  // The watch begins before the reading, so that no write after it can go unseen.
+  // The watch begins before the reading, so that no write after it can go unseen; so does the
+  // count of our own writes, so that one made during the reading is taken for untold.
   if (index.watch == nullptr) index.watch = std::make_unique<ForeignWriteWatch>(table.Descriptor());
+  index.own_writes = table.WritesByThisProcess();
   const DbfLayout& layout = table.Layout();
   const int name1 = layout.FindField("NAME1");
   index.name1_offset = name1 >= 0 ? layout.fields[name1].offset : -1;
@@ -91,7 +115,18 @@ void Rebuild(TableIndex& index, const DbfTable& table) {
   ScanContext context{&index, layout.record_length, index.keys.data(), 0, 0};
   table.Scan(0, table.RecordCount(), VisitRun, &context);
   index.live = context.live;
+  BuildLists(index);
   ++index.readings;
+}
+
+void Erase(std::vector<std::uint32_t>& list, std::uint32_t n) {
+  auto it = std::lower_bound(list.begin(), list.end(), n);
+  if (it != list.end() && *it == n) list.erase(it);
+}
+
+void Insert(std::vector<std::uint32_t>& list, std::uint32_t n) {
+  auto it = std::lower_bound(list.begin(), list.end(), n);
+  if (it == list.end() || *it != n) list.insert(it, n);
 }
 
 }  // namespace
@@ -102,6 +137,26 @@ std::uint8_t TableIndex::KeyOf(const unsigned char* record) const {
   return fold[record[name1_offset]];
 }
 
+std::uint32_t TableIndex::LiveRecordAt(std::uint32_t row) const {
+  // The last block with at most `row` live records before it holds the record.
+  auto block = std::upper_bound(live_before_block.begin(), live_before_block.end(), row);
+  const std::uint32_t b = static_cast<std::uint32_t>(block - live_before_block.begin()) - 1;
+  std::uint32_t seen = live_before_block[b];
+  for (std::uint32_t n = b * kRankBlock;; ++n) {
+    if (keys[n] == kDeleted) continue;
+    if (seen == row) return n;
+    ++seen;
+  }
+}
+
+std::int64_t TableIndex::PositionOfLive(std::uint32_t n) const {
+  if (n >= keys.size() || keys[n] == kDeleted) return -1;
+  const std::uint32_t b = n / kRankBlock;
+  std::int64_t position = live_before_block[b];
+  for (std::uint32_t k = b * kRankBlock; k < n; ++k) position += keys[k] != kDeleted;
+  return position;
+}
+
 void TableIndex::NoteAppended(const DbfTable& table, std::uint32_t first,
                               const std::string* records, std::uint32_t count) {
   if (keys.size() != first) {
@@ -110,32 +165,45 @@ void TableIndex::NoteAppended(const DbfTable& table, std::uint32_t first,
     Rebuild(*this, table);
   } else {
     for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t n = first + i;
       const std::uint8_t key = KeyOf(reinterpret_cast<const unsigned char*>(records[i].data()));
+      if (n % kRankBlock == 0) live_before_block.push_back(live);
       keys.push_back(key);
-      live += key != kDeleted;
+      if (key == kDeleted) continue;
+      by_key[key].push_back(n);
+      ++live;
     }
   }
-  signature = table.Signature();
-  settled = false;
-  ++generation;
+  Noted(table);
 }
 
 void TableIndex::NoteUpdated(const DbfTable& table, std::uint32_t n, const std::string& record) {
   if (n < keys.size()) {
     const std::uint8_t key = KeyOf(reinterpret_cast<const unsigned char*>(record.data()));
-    if (keys[n] != kDeleted && key != kDeleted) keys[n] = key;
+    if (keys[n] != kDeleted && key != kDeleted && key != keys[n]) {
+      Erase(by_key[keys[n]], n);
+      Insert(by_key[key], n);
+      keys[n] = key;
+    }
   }
-  signature = table.Signature();
-  settled = false;
-  ++generation;
+  Noted(table);
 }
 
 void TableIndex::NoteDeleted(const DbfTable& table, std::uint32_t n) {
   if (n < keys.size() && keys[n] != kDeleted) {
+    Erase(by_key[keys[n]], n);
     keys[n] = kDeleted;
     --live;
+    for (std::size_t b = n / kRankBlock + 1; b < live_before_block.size(); ++b) {
+      --live_before_block[b];
+    }
   }
+  Noted(table);
+}
+
+void TableIndex::Noted(const DbfTable& table) {
   signature = table.Signature();
+  own_writes = table.WritesByThisProcess();
   settled = false;
   ++generation;
 }
@@ -168,11 +236,9 @@ void Update(TableIndex& index, DbfTable& table, bool trust_unsettled) {
   // change within the tick of ours is the watch's events, drained after the probe so that every
   // write completed before it is among them. Our own writes then never cost a new reading.
   const bool watched = index.watch != nullptr && index.watch->Active();
-  if (now == index.signature) {
-    if (watched ? !index.watch->ForeignWritesSince() : (index.settled || trust_unsettled)) return;
-  } else if (watched) {
-    index.watch->ForeignWritesSince();  // the reading below takes them in
-  }
+  const bool unchanged = now == index.signature && table.WritesByThisProcess() == index.own_writes;
+  const bool foreign = watched && index.watch->ForeignWritesSince();  // drained either way
+  if (unchanged && (watched ? !foreign : (index.settled || trust_unsettled))) return;
   // Size, time and count tell that the file changed, never what changed: an append by another
   // copy may come with its deletes and updates in place. Only a new reading is sound.
   const std::int64_t wait = now.mtime_ns + TickMargin(now.mtime_ns) - began;

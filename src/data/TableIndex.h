@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -10,14 +11,18 @@
 namespace quillory {
 
 // A small in-memory index of a table file: one byte per record, 0 for a deleted record, else the
-// folded first byte of NAME1 (1 when the table has no NAME1). It makes a letter query a scan of
-// one byte per record instead of a read of the file, and the live count free.
+// folded first byte of NAME1 (1 when the table has no NAME1); beside it, the live records of each
+// key in file order, and the live count before each block of records. It makes a letter's rows a
+// copy of one list, the whole table's rows a look-up by position, and the live count free, at
+// about five bytes a record.
 //
 // One index per file (device and inode) is shared by every dataset of the process, so that
 // Query1's reopen on each letter costs no scan and Table1 sees Query1's changes at once. It is
-// kept in step with our own changes and checked against the file (size, modification time,
-// header count) whenever a dataset opens or refreshes; any change by another program rebuilds
-// it, since those three tell that the file changed but not which records did.
+// kept in step with our own changes (every write of the engine that is not told to the index
+// through a Note function is noticed by the count of this process's writes, and costs a new
+// reading) and checked against the file (size, modification time, header count, and the write
+// watch's events) whenever a dataset opens or refreshes; any change by another program rebuilds
+// it, since those tell that the file changed but not which records did.
 struct TableIndex {
   static constexpr std::uint8_t kDeleted = 0;
 
@@ -27,6 +32,13 @@ struct TableIndex {
   const std::uint8_t* fold = nullptr;  // first byte of NAME1 -> key
   std::vector<std::uint8_t> keys;
   std::uint32_t live = 0;
+  // The live records of each key, ascending (the list of kDeleted stays empty).
+  std::array<std::vector<std::uint32_t>, 256> by_key;
+  // The number of live records before each block of kRankBlock records.
+  static constexpr std::uint32_t kRankBlock = 4096;
+  std::vector<std::uint32_t> live_before_block;
+  // This process's writes to the file (DbfTable::WritesByThisProcess) that the index has taken in.
+  std::uint64_t own_writes = 0;
   std::uint64_t generation = 0;  // bumped on every change, so results know when to re-read
   // False while the file's modification time is so recent that another write within the same
   // clock tick would leave it unchanged: the next full check then reads the file again.
@@ -38,12 +50,19 @@ struct TableIndex {
 
   // The key of a record as stored in the file.
   std::uint8_t KeyOf(const unsigned char* record) const;
+  // The record number of the live record at a position among all live ones (row < live).
+  std::uint32_t LiveRecordAt(std::uint32_t row) const;
+  // The position of record n among the live records, or -1 when it is not live.
+  std::int64_t PositionOfLive(std::uint32_t n) const;
   // Our own changes, already written to the file by `table`. The caller synced the index with
   // the file just before writing, so the file's new signature is ours to take.
   void NoteAppended(const DbfTable& table, std::uint32_t first, const std::string* records,
                     std::uint32_t count);
   void NoteUpdated(const DbfTable& table, std::uint32_t n, const std::string& record);
   void NoteDeleted(const DbfTable& table, std::uint32_t n);
+
+ private:
+  void Noted(const DbfTable& table);  // the file's state after our own change is the index's
 };
 
 // The index of the table's file, built or brought up to date as needed (the table is probed).

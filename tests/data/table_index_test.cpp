@@ -1,0 +1,119 @@
+// The first-letter index after many of our own changes: each letter's rows and the whole
+// table's rows by position are what a fresh reading of the file's bytes gives, without the
+// index ever reading the file again.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "data/CodePage.h"
+#include "data/Dataset.h"
+#include "data/DbfTable.h"
+#include "data/LetterQuery.h"
+#include "data/TableIndex.h"
+#include "support/Datasets.h"
+#include "support/TestTable.h"
+
+namespace quillory {
+namespace {
+
+constexpr const char* kNames[] = {"Adams",  "avery", "\xC1lvarez", "Baker", "bell", "\xC9mile",
+                                  "Zed",    "\x9Fvonne", "\xFFves", "3M Ltd", " Anna", "",
+                                  "M\xFCller", "mason", "Young", "\xD8ster"};
+
+// The file read byte by byte, apart from the engine's reading: every live record, and those of
+// each letter (by the first byte of NAME1, the record's first field, folded as the letter tabs
+// fold it).
+struct FileRows {
+  std::vector<long long> live;
+  std::array<std::vector<long long>, 26> letters;
+};
+
+FileRows ReadFileRows(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string bytes = s.str();
+  auto u = [&](std::size_t at, int width) {
+    std::uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  const std::uint32_t count = u(4, 4), header = u(8, 2), length = u(10, 2);
+  FileRows rows;
+  for (std::uint32_t n = 0; n < count; ++n) {
+    const std::size_t at = header + std::size_t(n) * length;
+    if (bytes[at] == '*') continue;
+    rows.live.push_back(n);
+    const std::uint8_t key = FoldByte(static_cast<std::uint8_t>(bytes[at + 1]), true);
+    if (key >= 'A' && key <= 'Z') rows.letters[key - 'A'].push_back(n);
+  }
+  return rows;
+}
+
+std::vector<long long> RecordNumbers(const Dataset& dataset) {
+  std::vector<long long> numbers;
+  for (int row = 0; row < dataset.RecordCount(); ++row) numbers.push_back(dataset.RecordNumber(row));
+  return numbers;
+}
+
+TEST(TableIndex, StaysInStepWithOwnAppendsAmendsAndDeletesAcrossManyBlocks) {
+  const std::string folder = testing::MakeTempFolder();
+  std::vector<testing::TestEntry> entries;
+  for (int i = 0; i < 9000; ++i) entries.push_back({kNames[(i * 7) % std::size(kNames)]});
+  testing::WriteTestTable(folder, entries);
+  const std::string path = folder + "VESK.DBF";
+  testing::ProgramDatasets program(folder);
+  Query& query = program.query;
+  auto file = DbfTable::Open(path);
+  const std::shared_ptr<TableIndex> index = AcquireIndex(*file);
+  const std::uint64_t readings = index->readings;
+
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const FileRows expected = ReadFileRows(path);
+    program.table.Refresh();
+    EXPECT_EQ(RecordNumbers(program.table), expected.live);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      SelectInitial(query, LetterPattern(letter));
+      ASSERT_EQ(RecordNumbers(query), expected.letters[letter - 'A']) << letter;
+    }
+  };
+  check("after opening");
+
+  std::mt19937 random(17);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int step = 0; step < 180; ++step) {
+    SelectInitial(query, LetterPattern(static_cast<char>('A' + pick(26))));
+    const int what = pick(3);
+    if (what == 0 || query.RecordCount() == 0) {
+      program.Add(kNames[pick(std::size(kNames))]);
+    } else {
+      query.MoveTo(pick(query.RecordCount()));
+      if (what == 1) {
+        query.Edit();
+        query.FieldByName("NAME1").SetAsString(kNames[pick(std::size(kNames))]);
+        query.Post();
+      } else {
+        query.Delete();
+      }
+    }
+    if (step % 45 == 44) check("after a run of changes");
+  }
+  // The whole table's rows from positions near the blocks' edges, and back from records.
+  const FileRows expected = ReadFileRows(path);
+  Table& table = program.table;
+  for (int row : {0, 4094, 4095, 4096, 4097, 8191, 8192, table.RecordCount() - 1}) {
+    if (row >= table.RecordCount()) continue;
+    EXPECT_EQ(table.RecordNumber(row), expected.live[row]) << row;
+    EXPECT_EQ(index->PositionOfLive(static_cast<std::uint32_t>(expected.live[row])), row);
+  }
+  if (index->watch && index->watch->Active()) {
+    EXPECT_EQ(index->readings, readings);
+  }
+}
+
+}  // namespace
+}  // namespace quillory
