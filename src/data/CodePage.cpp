@@ -55,6 +55,8 @@ const std::array<std::uint8_t, 256> kFoldAscii = MakeFoldTable(false);
 
 }  // namespace
 
+bool IsUndefinedInCp1252(char32_t cp) { return cp >= 0x80 && cp < 0xA0 && kHigh[cp - 0x80] == 0; }
+
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
@@ -140,7 +142,7 @@ std::string Utf8ToCp1252(std::string_view utf8, bool* ok) {
     }
     int found = -1;
     for (int k = 0; k < 32; ++k) {
-      if (kHigh[k] == cp || (kHigh[k] == 0 && cp == static_cast<char32_t>(0x80 + k))) {
+      if (kHigh[k] == cp) {
         found = k;
         break;
       }

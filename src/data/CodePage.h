@@ -13,10 +13,16 @@ namespace quillory {
 
 // UTF-8 to Windows-1252. A character the code page cannot hold, or malformed UTF-8, makes *ok
 // false (when ok is given) and the result is then not to be used: nothing is replaced silently.
+// The C1 controls U+0081, U+008D, U+008F, U+0090 and U+009D count as characters it cannot hold:
+// their bytes are undefined in Windows-1252, and readers that decode strictly refuse a whole
+// table that holds one.
 std::string Utf8ToCp1252(std::string_view utf8, bool* ok);
+// Whether a code point is one of those five.
+bool IsUndefinedInCp1252(char32_t cp);
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
 bool IsValidUtf8(std::string_view text);
-// Windows-1252 to UTF-8. The five bytes that Windows-1252 leaves undefined pass as U+0081 etc.
+// Windows-1252 to UTF-8. The five bytes that Windows-1252 leaves undefined pass as U+0081 etc.,
+// so that reading never loses a byte another program wrote.
 std::string Cp1252ToUtf8(std::string_view cp1252);
 
 // The code page named by a table header's language driver byte (offset 29), as a name ICU and

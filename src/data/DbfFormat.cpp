@@ -141,13 +141,15 @@ DbfLayout ParseDbfHeader(std::string_view head, std::uint64_t file_size, const s
   std::size_t field_count = fields.size();
   if (terminated && at < header_length) {
     // The usual case: the field list ends inside the header.
-  } else if ((header_length - kDbfPrefixSize) % kDbfDescriptorSize == 0 &&
+  } else if (!(terminated && at == header_length) &&
+             (header_length - kDbfPrefixSize) % kDbfDescriptorSize == 0 &&
              (header_length - kDbfPrefixSize) / kDbfDescriptorSize <= fields.size() &&
              header_length > kDbfPrefixSize &&
              record_length_of((header_length - kDbfPrefixSize) / kDbfDescriptorSize) ==
                  layout.record_length) {
     // No terminator, but the header ends exactly after whole descriptors that fill the record:
-    // some writers leave the 0x0D out.
+    // some writers leave the 0x0D out. A 0x0D right at the stated end is no such header but one
+    // a byte short: taking it would read every value a byte early.
     field_count = (header_length - kDbfPrefixSize) / kDbfDescriptorSize;
   } else if (terminated) {
     Damaged(path, "the header length " + std::to_string(header_length) +

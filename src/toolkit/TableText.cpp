@@ -2,8 +2,10 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 #include "data/AppError.h"
+#include "data/CodePage.h"
 #include "data/Dataset.h"
 
 namespace quillory {
@@ -35,13 +37,22 @@ std::string UsableCodePage(const Dataset* dataset) {
   return usable;
 }
 
+// ICU gives the five C1 controls whose bytes Windows-1252 leaves undefined (U+0081 ...) those
+// bytes; readers that decode strictly then refuse the whole table. They are refused here as a
+// character the code page lacks.
+bool HoldsUndefinedByte(const QString& text, const std::string& code_page) {
+  if (code_page != kDefaultCodePage) return false;
+  return std::any_of(text.cbegin(), text.cend(),
+                     [](QChar c) { return IsUndefinedInCp1252(c.unicode()); });
+}
+
 }  // namespace
 
 QString FromTableText(const std::string& bytes, const Dataset* dataset) {
   if (bytes.empty()) return QString();
   QStringDecoder decoder(UsableCodePage(dataset).c_str(), QStringConverter::Flag::Stateless);
   // Every byte of a single-byte code page decodes to some character (the undefined ones of
-  // Windows-1252 to C1 controls), so reading never loses a byte that writing could not restore.
+  // Windows-1252 to C1 controls), so reading never loses a byte another program wrote.
   return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
@@ -52,7 +63,7 @@ std::string ToTableText(const QString& text, const Dataset* dataset) {
   // The encoder substitutes a character the code page lacks (0x1A or "?"); storing that would
   // change what the user typed without a word. The edits refuse such characters as they are
   // typed, so reaching this is a caller's fault that must not pass silently.
-  if (encoder.hasError()) {
+  if (encoder.hasError() || HoldsUndefinedByte(text, UsableCodePage(dataset))) {
     throw AppError("The text \"" + text.toStdString() +
                    "\" holds characters that the table's code page (" + CodePageOf(dataset) +
                    ") cannot store");
@@ -65,7 +76,7 @@ bool TableCanHold(const QString& text, const Dataset* dataset) {
   QStringEncoder encoder(UsableCodePage(dataset).c_str(), QStringConverter::Flag::Stateless);
   // encode() converts lazily: only turning its result into bytes runs the conversion.
   const QByteArray bytes = encoder.encode(text);
-  return !encoder.hasError();
+  return !encoder.hasError() && !HoldsUndefinedByte(text, UsableCodePage(dataset));
 }
 
 }  // namespace quillory

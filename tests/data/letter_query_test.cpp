@@ -303,8 +303,11 @@ TEST(CodePage, Windows1252AndUtf8BothWays) {
   bool ok = false;
   EXPECT_EQ(Utf8ToCp1252(utf8, &ok), cp);
   EXPECT_TRUE(ok);
-  for (const char* refused : {"\xE2\x82\xB9" /* ₹ */, "\xD0\x96" /* Ж */, "\xC3" /* cut */,
-                              "\xC0\xAF" /* overlong */, "\xF0\x9F\x98\x80" /* emoji */}) {
+  for (const char* refused :
+       {"\xE2\x82\xB9" /* ₹ */, "\xD0\x96" /* Ж */, "\xC3" /* cut */, "\xC0\xAF" /* overlong */,
+        "\xF0\x9F\x98\x80" /* emoji */,
+        // U+0080 and the five whose bytes Windows-1252 leaves undefined
+        "\xC2\x80", "\xC2\x81", "\xC2\x8D", "\xC2\x8F", "\xC2\x90", "\xC2\x9D"}) {
     Utf8ToCp1252(refused, &ok);
     EXPECT_FALSE(ok) << refused;
   }

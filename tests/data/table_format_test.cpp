@@ -142,6 +142,19 @@ TEST(TableFormat, AcceptsAHeaderWithoutTerminatorThatEndsAfterItsDescriptors) {
   EXPECT_EQ(Opened(folder).Names(), std::vector<std::string>{"Smith"});
 }
 
+// The header and nothing else: no record and no 0x1A, the file exactly the header's length.
+TEST(TableFormat, AHeaderOnlyTableWithoutEndMarkerOpens) {
+  const std::string folder = testing::MakeTempFolder();
+  DbfBytes t = DbfBytes::Entries();
+  t.end_marker = false;
+  t.WriteTo(folder + "VESK.DBF");
+  ASSERT_EQ(FileBytes(folder + "VESK.DBF").size(), 385u);
+  Opened opened(folder);
+  EXPECT_EQ(opened.query.RecordCount(), 0);
+  opened.Add("First");  // and takes an append
+  EXPECT_EQ(Opened(folder).Names(), std::vector<std::string>{"First"});
+}
+
 TEST(TableFormat, EmptyTableOpens) {
   const std::string folder = testing::MakeTempFolder();
   DbfBytes::Entries().WriteTo(folder + "VESK.DBF");
@@ -174,6 +187,27 @@ TEST(TableFormat, BrokenFilesAreRefusedAndNeverWritten) {
          return t.Bytes();
        },
        "the header length 20 is too small"},
+      {"header length of the prefix alone, no room for the terminator",
+       [] {
+         DbfBytes t;
+         t.header_length = 32;
+         return t.Bytes();
+       },
+       "the header length 32 is too small"},
+      {"header length 33, the least there is: the terminator and no field",
+       [] {
+         DbfBytes t;
+         t.record_length = 1;
+         return t.Bytes();
+       },
+       "the table has no fields"},
+      {"terminator exactly at the stated header length (one byte short)",
+       [] {
+         DbfBytes t = DbfBytes::Entries();
+         t.header_length = 32 + 32 * 11;  // every value would be read one byte early
+         return t.Add({"Adams", "", "", "", "Leeds"}).Bytes();
+       },
+       "the header length 384 is shorter than its field list (385 bytes)"},
       {"record length unequal to the widths plus one",
        [] {
          DbfBytes t = DbfBytes::Entries();

@@ -8,13 +8,24 @@
 namespace quillory {
 namespace {
 
-TEST(TableText, EveryByteRoundTrips) {
+TEST(TableText, EveryDefinedByteRoundTripsAndTheUndefinedOnesAreShownButNotStored) {
   // Whatever another program wrote into a field must survive being shown and stored again.
   std::string all;
-  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+  for (int b = 1; b < 256; ++b) {
+    if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) all.push_back(char(b));
+  }
   const QString shown = FromTableText(all);
   EXPECT_TRUE(TableCanHold(shown));
   EXPECT_EQ(ToTableText(shown), all);
+  // The five bytes Windows-1252 leaves undefined read as their C1 controls, so nothing read is
+  // lost; stored, they would make strict readers refuse the whole table, so none is written.
+  for (char16_t c : {u'\u0081', u'\u008D', u'\u008F', u'\u0090', u'\u009D'}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    EXPECT_EQ(FromTableText(std::string(1, static_cast<char>(c))), QString(QChar(c)));
+    const QString typed = QStringLiteral("Smith") + QChar(c);
+    EXPECT_FALSE(TableCanHold(typed));
+    EXPECT_THROW(ToTableText(typed), AppError);
+  }
 }
 
 TEST(TableText, WesternCharactersAreSingleBytes) {

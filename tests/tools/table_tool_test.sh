@@ -90,6 +90,12 @@ bad postcode_long "row 2 (line 3), field POSTCODE: 11 characters, longer than it
 bad not_cp1252 "row 2 (line 3), field NAME2: holds a character that the table's code page \
 (windows-1252) cannot hold" \
   "NAME1,NAME2\nGood,x\nNovak,Dvořák\n"
+# The five C1 controls whose bytes Windows-1252 leaves undefined: stored, they would make strict
+# readers refuse the whole table.
+for c in 81 8d 8f 90 9d; do
+  bad "undefined_$c" "row 2 (line 3), field NAME2: holds a character that the table's code \
+page (windows-1252) cannot hold" "NAME1,NAME2\nGood,x\nBad,A\\xc2\\x${c}B\n"
+done
 bad not_utf8 "row 2 (line 3), field TOWN: the text is not valid UTF-8" \
   "NAME1,TOWN\nGood,x\nBad,M\xfcnchen\n"
 bad line_break "row 2 (line 3), field NOTES1: holds a line break or another control character" \
