@@ -28,6 +28,25 @@ constexpr auto kHeaderLockPatience = std::chrono::seconds(5);
 std::string SystemError(int error) { return std::strerror(error); }
 
 std::atomic<WriteObserver*> write_observer{nullptr};
+std::atomic<LockWaitHook> lock_wait_hook{nullptr};
+
+// Tells the hook that a wait began, and that it ended when this goes out of scope.
+class WaitNotice {
+ public:
+  void Begin() {
+    if (begun_) return;
+    begun_ = true;
+    hook_ = lock_wait_hook.load();
+    if (hook_) hook_(true);
+  }
+  ~WaitNotice() {
+    if (begun_ && hook_) hook_(false);
+  }
+
+ private:
+  bool begun_ = false;
+  LockWaitHook hook_ = nullptr;
+};
 
 // Writes this process made to each file (device, inode) through any DbfTable: what lets the
 // file's index tell a write it was told of from one made through another DbfTable that did not
@@ -62,6 +81,7 @@ class HeaderLock {
  public:
   HeaderLock(int fd, const std::string& path) : fd_(fd) {
     const auto give_up = std::chrono::steady_clock::now() + kHeaderLockPatience;
+    WaitNotice notice;
     for (;;) {
       LockResult r = OfdLock(fd_, F_WRLCK, kLockBase);
       if (r == LockResult::kLocked) {
@@ -72,6 +92,7 @@ class HeaderLock {
       if (std::chrono::steady_clock::now() > give_up) {
         throw AppError("Table " + path + " is locked by another user");
       }
+      notice.Begin();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
@@ -290,6 +311,8 @@ void DbfTable::Truncate(std::uint64_t size) {
 WriteObserver* SetWriteObserver(WriteObserver* observer) {
   return write_observer.exchange(observer);
 }
+
+LockWaitHook SetLockWaitHook(LockWaitHook hook) { return lock_wait_hook.exchange(hook); }
 
 void DbfTable::RequireLiveRecord(std::uint32_t n) const {
   // A record that another program removed (a pack shortens the file) or marked deleted while

@@ -142,4 +142,10 @@ class WriteObserver {
 // Sets the observer of every table's writes (nullptr for none); returns the previous one.
 WriteObserver* SetWriteObserver(WriteObserver* observer);
 
+// Told with true when an append starts to wait for the append lock another copy holds (never
+// when the lock is free at once) and with false when the wait is over, however it ended, so
+// that a program can show that it is waiting. Returns the previous hook.
+using LockWaitHook = void (*)(bool waiting);
+LockWaitHook SetLockWaitHook(LockWaitHook hook);
+
 }  // namespace quillory

@@ -124,10 +124,12 @@ EntryDialog::EntryDialog(Query& query, DataSource& source, QWidget* parent)
     previous = next;
   }
 
-  // The buttons end the dialog once their handler has returned, also when it failed: the
-  // error is shown by then, and the user is not left in a dialog that cannot be closed.
+  // The buttons end the dialog once their handler has returned. When storing failed (the table
+  // locked past the wait, read-only, a full disk) the error is shown and the dialog stays open
+  // with what was typed, still pending, so that OK can try again and Cancel drops it; any other
+  // failure ends the dialog all the same, so the user is never left in one that cannot close.
   connect(BitBtn1, &QPushButton::clicked, this, [this] {
-    RunGuarded([this] { BitBtn1Click(); });
+    if (!RunGuarded([this] { BitBtn1Click(); }) && StorePending()) return;
     Finish(QDialog::Accepted);
   });
   connect(BitBtn2, &QPushButton::clicked, this, [this] {
@@ -241,11 +243,13 @@ void EntryDialog::StoreEntry() {
   Query1.Refresh();
 }
 
+bool EntryDialog::StorePending() const {
+  return (EntryDialogMode == EntryMode::Add || EntryDialogMode == EntryMode::Amend) &&
+         QueryEditing();
+}
+
 void EntryDialog::DropPendingChange() {
-  if ((EntryDialogMode == EntryMode::Add || EntryDialogMode == EntryMode::Amend) &&
-      QueryEditing()) {
-    Query1.Cancel();
-  }
+  if (StorePending()) Query1.Cancel();
 }
 
 void EntryDialog::keyPressEvent(QKeyEvent* event) {

@@ -21,7 +21,9 @@ enum class EntryMode : std::uint8_t { View = 0, Add = 1, Amend = 2 };
 // and refreshes the query, which stores it.
 //
 // The opening command sets EntryDialogMode before showing it. OK, Cancel and the close box all
-// end the dialog, also when their handler failed (the error is shown first). Whatever way it
+// end the dialog, also when their handler failed (the error is shown first), except an OK whose
+// store failed: the dialog then stays open with what was typed, so that OK can try again and
+// Cancel drops it. Whatever way it
 // ends, the dialog leaves behind no pending change that it began and the user did not confirm:
 // Cancel and the close box drop what was typed, and View drops the edit it opened. Amend with
 // nothing changed stores nothing. The dialog is meant to be destroyed once it has closed.
@@ -77,6 +79,7 @@ class EntryDialog : public QDialog {
   void Finish(int result);  // ends the dialog once, whichever way it is left
   void DropPendingChange();
   bool QueryEditing() const;
+  bool StorePending() const;  // Add or Amend with the query still holding the change
 
   Query& Query1;
   DataSource& DataSource2;

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "data/DbfTable.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/MessageBoxes.h"
 
@@ -53,13 +54,16 @@ QString Application::ProgramFolder() {
 
 namespace {
 QString InstalledDataFolder() {
-  return QDir::cleanPath(Application::ProgramFolder() + QStringLiteral(QUILLORY_DATA_FROM_BIN)) + u'/';
+  return QDir::cleanPath(Application::ProgramFolder() + QStringLiteral(QUILLORY_DATA_FROM_BIN)) +
+         u'/';
 }
 }  // namespace
 
 bool Application::IsInstalled() { return QFileInfo(InstalledDataFolder()).isDir(); }
 
-QString Application::FilesFolder() { return IsInstalled() ? InstalledDataFolder() : ProgramFolder(); }
+QString Application::FilesFolder() {
+  return IsInstalled() ? InstalledDataFolder() : ProgramFolder();
+}
 
 void Application::HandleException(std::exception_ptr error) {
   if (!error) return;
@@ -89,6 +93,17 @@ void InitToolkit() {
   // Liberation Sans has nearly the design font's metrics.
   QFont::insertSubstitution(QLatin1String(kDesignFontFamily), QStringLiteral("Liberation Sans"));
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+  // An append waits up to seconds for another copy's append lock, on the thread that paints:
+  // the busy cursor says the program waits rather than hangs. sync() puts the cursor on the
+  // screen at once, as no event is handled during the wait.
+  SetLockWaitHook([](bool waiting) {
+    if (waiting) {
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      QGuiApplication::sync();
+    } else {
+      QGuiApplication::restoreOverrideCursor();
+    }
+  });
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(style);
   QApplication::setFont(DesignFont());

@@ -7,7 +7,10 @@
 #include <QProcess>
 #include <QScreen>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "data/Dataset.h"
 #include "data/EntryRecord.h"
@@ -383,30 +386,68 @@ class TestEntryDialog : public QObject {
     QCOMPARE(again->Edit1->text(), QString("Surname / Company"));
   }
 
-  void aFailingStoreIsShownAndTheDialogStillCloses() {
-    Bench b;
-    const auto before = ReadTestTable(b.folder);
-    // Another copy of the program holds the table's append lock for longer than we wait.
-    const std::string path = b.folder + "VESK.DBF";
-    const int fd = ::open(path.c_str(), O_RDWR);
-    QVERIFY(fd >= 0);
+  // Another copy of the program holds the table's append lock (for longer than an append waits,
+  // until the descriptor is closed).
+  static int HoldAppendLock(const std::string& folder) {
+    const int fd = ::open((folder + "VESK.DBF").c_str(), O_RDWR);
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 1'000'000'000;
     lock.l_len = 1;
-    QCOMPARE(fcntl(fd, F_OFD_SETLK, &lock), 0);
+    return fd >= 0 && fcntl(fd, F_OFD_SETLK, &lock) == 0 ? fd : -1;
+  }
 
+  // A store that fails is shown, and the dialog stays open with what was typed: Cancel then
+  // drops it, and nothing reaches the file later (no grid click or tab change can store it).
+  void aFailedStoreKeepsTheDialogOpenAndCancelDropsIt() {
+    Bench b;
+    const QByteArray before = b.FileBytes();
+    const int fd = HoldAppendLock(b.folder);
+    QVERIFY(fd >= 0);
     EntryDialog* d = b.Open(EntryMode::Add);
     b.Type(d->eName1, "Blocked");
     QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
     ::close(fd);
-    QVERIFY(!d->isVisible());
     QCOMPARE(messages_.size(), size_t(1));
     QVERIFY2(messages_[0].text.contains("locked"), qPrintable(messages_[0].text));
-    const auto after = ReadTestTable(b.folder);
-    QCOMPARE(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); ++i) QCOMPARE(after[i].name1, before[i].name1);
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->eName1->text(), QString("Blocked"));
+    QCOMPARE(b.query.State(), DatasetState::kInsert);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);  // the busy cursor is gone again
+    QTest::mouseClick(d->BitBtn2, Qt::LeftButton);
+    QVERIFY(!d->isVisible());
+    QCOMPARE(b.query.State(), DatasetState::kBrowse);
+    QCOMPARE(b.FileBytes(), before);
+  }
+
+  // ... and OK stores it once the lock is free. While the append waits for the lock, the busy
+  // cursor shows (looked at from a second thread: the first one is waiting in the engine).
+  void okAfterAFailedStoreTriesAgainUnderABusyCursor() {
+    Bench b;
+    int fd = HoldAppendLock(b.folder);
+    QVERIFY(fd >= 0);
+    EntryDialog* d = b.Open(EntryMode::Add);
+    b.Type(d->eName1, "Patient");
+    QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+    QCOMPARE(messages_.size(), size_t(1));
+    QVERIFY(d->isVisible());
+    std::atomic<int> shape{-1};
+    std::thread other_copy([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      shape = cursor ? int(cursor->shape()) : -2;
+      ::close(fd);  // the other copy's append is done
+    });
+    QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+    other_copy.join();
+    QCOMPARE(shape.load(), int(Qt::WaitCursor));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QVERIFY(!d->isVisible());
+    QCOMPARE(messages_.size(), size_t(1));
+    const auto stored = ReadTestTable(b.folder);
+    QCOMPARE(stored.size(), kEntries.size() + 1);
+    QCOMPARE(stored.back().name1, std::string("Patient"));
   }
 
   void aClosedQueryStillLetsTheDialogOpenAndClose() {
