@@ -94,7 +94,8 @@ TEST(SheetLayout, RefusesSettingsAndFirstLabelsOutsideTheSheet) {
             "The first label, column 3 and row 1, lies outside the sheet of 2 across and 7 down.");
   EXPECT_EQ(FirstLabelProblem(Sheet(1, 8)),
             "The first label, column 1 and row 8, lies outside the sheet of 2 across and 7 down.");
-  EXPECT_NE(FirstLabelProblem(Sheet(0, 1)), "");
+  EXPECT_EQ(FirstLabelProblem(Sheet(0, 1)),
+            "The first label, column 0 and row 1, lies outside the sheet of 2 across and 7 down.");
   EXPECT_EQ(SheetSettingsProblem(Sheet(1, 1, 0)), "Copies must lie between 1 and 99, not 0");
   SheetSettings wide = Sheet();
   wide.geometry.across = 9;
