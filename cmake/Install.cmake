@@ -8,7 +8,7 @@
 #   share/metainfo/org.quillory.Quillory.metainfo.xml
 #   share/icons/hicolor/{16x16..256x256,scalable}/apps/quillory.{png,svg}
 #   share/man/man1/quillory.1.gz, quillory-table.1.gz
-#   share/doc/quillory/copyright, README.md
+#   share/doc/quillory/copyright, README.md, changelog.Debian.gz
 #
 # A new program or data file is added here and to the list in tests/packaging/install_test.sh;
 # a new command or option of quillory-table to packaging/man/quillory-table.1 (the same test
@@ -18,6 +18,8 @@ include(GNUInstallDirs)
 set(QUILLORY_HOMEPAGE "https://quillory.example.org" CACHE STRING
     "The project's home page, named by the AppStream metadata and the package")
 set(QUILLORY_RELEASE_DATE "2026-12-21" CACHE STRING "Date of this release (YYYY-MM-DD)")
+set(QUILLORY_MAINTAINER "Quillory developers <maintainers@quillory.example.org>" CACHE STRING
+    "The Maintainer of the Debian package, also named by its change log")
 
 set(_packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(_data_dir ${CMAKE_INSTALL_DATADIR}/quillory)
@@ -53,7 +55,19 @@ endforeach()
 add_custom_target(quillory_man_pages ALL DEPENDS ${_man_gz})
 install(FILES ${_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES ${_packaging}/copyright ${CMAKE_SOURCE_DIR}/README.md
+# The package's change log, dated with the release (Debian's date format, from date(1)).
+execute_process(COMMAND date -u -R -d ${QUILLORY_RELEASE_DATE}
+                OUTPUT_VARIABLE _release_time OUTPUT_STRIP_TRAILING_WHITESPACE)
+configure_file(${_packaging}/changelog.Debian.in ${CMAKE_BINARY_DIR}/packaging/changelog.Debian
+               @ONLY)
+set(_changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+add_custom_command(
+  OUTPUT ${_changelog_gz}
+  COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/packaging/changelog.Debian > ${_changelog_gz}
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian
+  COMMENT "Compressing the package's change log")
+add_custom_target(quillory_changelog ALL DEPENDS ${_changelog_gz})
+install(FILES ${_packaging}/copyright ${CMAKE_SOURCE_DIR}/README.md ${_changelog_gz}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillory)
 
 if(TARGET quillory)

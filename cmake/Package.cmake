@@ -2,9 +2,6 @@
 # everything `cmake --install` installs, below /usr. Its library dependencies come from
 # dpkg-shlibdeps; it has no maintainer scripts, so removing it never reaches a user's tables
 # or settings.
-set(QUILLORY_MAINTAINER "Quillory developers <maintainers@quillory.example.org>" CACHE STRING
-    "The Maintainer of the Debian package")
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillory)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -124,7 +124,8 @@ bool ParseData(std::string_view data, HiveValue& value, bool* remove) {
     if (close == std::string_view::npos) return false;
     const std::string_view digits = data.substr(4, close - 4);
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), type, 16);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return false;
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+      return false;
     list = data.substr(close + 2);
   } else {
     return false;
@@ -268,7 +269,7 @@ std::optional<Hive> ParseHiveText(std::string_view text) {
       }
       continue;
     }
-    if (current_removed) continue;                         // values under a removed key
+    if (current_removed) continue;                          // values under a removed key
     if (current == std::string::npos) return std::nullopt;  // a value before any key
     HiveValue value;
     std::size_t pos = 0;

@@ -137,7 +137,8 @@ TEST(AppendOrder, AFullDiskAppendsNothingAndKeepsNoSpace) {
   const std::string path = folder + "VESK.DBF";
   const std::string before = FileBytes(path);
   const std::string filler = testing::FillDisk(disk);
-  ::truncate(filler.c_str(), static_cast<off_t>(FileBytes(filler).size() - 20 * kRecord));
+  const auto room = static_cast<off_t>(FileBytes(filler).size() - 20 * kRecord);
+  ASSERT_EQ(::truncate(filler.c_str(), room), 0);
   int rows = 0;
   const std::string error = testing::ErrorOf([&] {
     AppendEntries(folder, [&](std::array<std::string, kEntryFieldCount>& values) {

@@ -27,6 +27,7 @@ expected=(
   usr/bin/quillory-table
   usr/share/applications/quillory.desktop
   usr/share/doc/quillory/README.md
+  usr/share/doc/quillory/changelog.Debian.gz
   usr/share/doc/quillory/copyright
   usr/share/icons/hicolor/128x128/apps/quillory.png
   usr/share/icons/hicolor/16x16/apps/quillory.png

@@ -20,27 +20,39 @@ inline std::vector<HiveCase> DatabaseHiveCases() {
       {"empty file", "", "<none>"},
       {"blank lines only", "\n \r\n", "<none>"},
       {"plain", head + "\"Database\"=\"/srv/a/\"\n", "/srv/a/"},
-      {"CRLF and blanks", "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\r\n"
-                          "  \"Database\" = \"/a/\"  \r\n", "/a/"},
-      {"letter case of key and name", "REGEDIT4\n[hkey_current_user\\SOFTWARE\\mervane\\quillory]\n"
-                                      "\"DATABASE\"=\"/b/\"\n", "/b/"},
+      {"CRLF and blanks",
+       "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\r\n"
+       "  \"Database\" = \"/a/\"  \r\n",
+       "/a/"},
+      {"letter case of key and name",
+       "REGEDIT4\n[hkey_current_user\\SOFTWARE\\mervane\\quillory]\n"
+       "\"DATABASE\"=\"/b/\"\n",
+       "/b/"},
       {"escaped quote and backslash", head + "\"Database\"=\"/x\\\\y\\\"z/\"\n", "/x\\y\"z/"},
       {"stored empty", head + "\"Database\"=\"\"\n", ""},
       {"a later value wins", head + "\"Database\"=\"/1/\"\n\"Database\"=\"/2/\"\n", "/2/"},
-      {"the key listed twice", head + "\"Database\"=\"/1/\"\n[HKEY_CURRENT_USER\\Other]\n" +
-                                   head.substr(10) + "\"WndWidth\"=\"9\"\n", "/1/"},
+      {"the key listed twice",
+       head + "\"Database\"=\"/1/\"\n[HKEY_CURRENT_USER\\Other]\n" + head.substr(10) +
+           "\"WndWidth\"=\"9\"\n",
+       "/1/"},
       {"value removed", head + "\"Database\"=\"/1/\"\n\"Database\"=-\n", "<none>"},
-      {"parent key removed", head + "\"Database\"=\"/1/\"\n[-HKEY_CURRENT_USER\\Software\\Mervane]\n",
-       "<none>"},
+      {"parent key removed",
+       head + "\"Database\"=\"/1/\"\n[-HKEY_CURRENT_USER\\Software\\Mervane]\n", "<none>"},
       {"values under a removed key are ignored",
-       "REGEDIT4\n[-HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\n\"Database\"=\"/1/\"\n", "<none>"},
-      {"key removed, then listed again", head + "\"Database\"=\"/1/\"\n"
-                                             "[-HKEY_CURRENT_USER\\Software\\Mervane]\n" +
-                                             head.substr(10) + "\"WndWidth\"=\"9\"\n", "<none>"},
-      {"hex(1) string with a continuation", head + "\"Database\"=hex(1):2f,61,\\\n  2f,00\n", "/a/"},
+       "REGEDIT4\n[-HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\n\"Database\"=\"/1/\"\n",
+       "<none>"},
+      {"key removed, then listed again",
+       head +
+           "\"Database\"=\"/1/\"\n"
+           "[-HKEY_CURRENT_USER\\Software\\Mervane]\n" +
+           head.substr(10) + "\"WndWidth\"=\"9\"\n",
+       "<none>"},
+      {"hex(1) string with a continuation", head + "\"Database\"=hex(1):2f,61,\\\n  2f,00\n",
+       "/a/"},
       {"dword", head + "\"Database\"=dword:0000000a\n", "<type 4>"},
-      {"comment lines", "; made by hand\nREGEDIT4\n; none\n" + head.substr(10) +
-                            ";\"Database\"=\"/no/\"\n", "<none>"},
+      {"comment lines",
+       "; made by hand\nREGEDIT4\n; none\n" + head.substr(10) + ";\"Database\"=\"/no/\"\n",
+       "<none>"},
       {"byte order mark", "\xEF\xBB\xBF" + head + "\"Database\"=\"/\xC3\xA9/\"\n", "/\xC3\xA9/"},
       {"Windows-1252 file", head + "\"Database\"=\"/\xE9/\"\n", "/\xC3\xA9/"},
       {"no header", "[HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\n", "<no hive>"},
