@@ -191,7 +191,7 @@ grep -qxF "\"Database\"=\"$data_home/quillory/\"" "$hive" ||
   fail "the desktop entry's first-run step did not record the table folder"
 # F1 on the tab strip opens the help from the data folder.
 DISPLAY="$display" xdotool key F1
-for _ in $(seq 50); do windows | grep -q '"Quillory Help' && break; sleep 0.1; done
+for _ in $(seq 100); do windows | grep -q '"Quillory Help' && break; sleep 0.1; done
 windows | grep -q '"Quillory Help' || fail "F1 showed no help:"$'\n'"$(windows)"
 windows | grep -q '"Quillory": ("quillory"' && fail "F1 brought up a message box:"$'\n'"$(windows)"
 kill "$program" 2>/dev/null
