@@ -185,6 +185,10 @@ program=$!
 windows() { DISPLAY="$display" xwininfo -root -tree 2>/dev/null; }
 for _ in $(seq 150); do windows | grep -q '"Mervane"' && break; sleep 0.1; done
 windows | grep -q '"Mervane"' || fail "no main window appeared:"$'\n'"$(windows)"$'\n'"$(<"$work/program.log")"
+# The desktop matches the window to its entry by the class part of WM_CLASS.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+windows | grep -qF "\"Mervane\": (\"quillory\" \"$wm_class\")" ||
+  fail "the main window's WM_CLASS does not end in StartupWMClass $wm_class:"$'\n'"$(windows)"
 sleep 1  # an error box would come up as the window opens (the 1x1 "Quillory" is Qt's own)
 windows | grep -q '"Quillory": ("quillory"' && fail "an error box came up:"$'\n'"$(windows)"
 grep -qxF "\"Database\"=\"$data_home/quillory/\"" "$hive" ||
