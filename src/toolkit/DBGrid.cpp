@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPolygon>
 #include <functional>
 #include <unordered_map>
@@ -189,9 +190,7 @@ class RowIndicatorHeader : public QHeaderView {
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
   model_ = new DatasetModel(this);
-  indicator_ = new RowIndicatorHeader(this);
-  indicator_->dataset = [this]() -> Dataset* { return source_ ? &source_->DataSet() : nullptr; };
-  setVerticalHeader(indicator_);
+  InstallIndicator();
   setModel(model_);
 
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -208,17 +207,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
   titles->setStretchLastSection(false);
   titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-  // Fixed row heights: the view never measures the rows (never ResizeToContents here, which
-  // reads every row of the result).
-  indicator_->setSectionResizeMode(QHeaderView::Fixed);
-  indicator_->setHighlightSections(false);
-  indicator_->setFixedWidth(kIndicatorWidth);
-  const int row_height = fontMetrics().height() + 4;
-  indicator_->setMinimumSectionSize(1);
-  indicator_->setDefaultSectionSize(row_height);
-
   titles->viewport()->installEventFilter(this);
-  indicator_->viewport()->installEventFilter(this);
 
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           guarded([this](const QModelIndex& current, const QModelIndex& /*previous*/) {
@@ -227,6 +216,33 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
 }
 
 DBGrid::~DBGrid() = default;
+
+void DBGrid::InstallIndicator() {
+  QPointer<QHeaderView> old = indicator_;
+  indicator_ = new RowIndicatorHeader(this);
+  indicator_->dataset = [this]() -> Dataset* { return source_ ? &source_->DataSet() : nullptr; };
+  // Fixed row heights: the view never measures the rows (never ResizeToContents here, which
+  // reads every row of the result).
+  indicator_->setSectionResizeMode(QHeaderView::Fixed);
+  indicator_->setHighlightSections(false);
+  indicator_->setFixedWidth(kIndicatorWidth);
+  indicator_->setMinimumSectionSize(1);
+  indicator_->setDefaultSectionSize(fontMetrics().height() + 4);
+  indicator_->viewport()->installEventFilter(this);
+  setVerticalHeader(indicator_);
+  delete old;  // unless the view deleted it already
+  indicator_rows_ = 0;
+}
+
+void DBGrid::FitIndicatorToRows() {
+  // A header keeps eight bytes for every row it was ever given, for as long as it lives: after a
+  // large result (the whole table that start-up opens before it chooses a letter) gives way to a
+  // much smaller one, a fresh header gives that memory back.
+  constexpr int kLargeResult = 65536;
+  const int rows = model_->rowCount();
+  if (indicator_rows_ > kLargeResult && rows < indicator_rows_ / 4) InstallIndicator();
+  indicator_rows_ = std::max(indicator_rows_, rows);
+}
 
 void DBGrid::SetDataSource(DataSource* source) {
   if (source_ == source) return;
@@ -255,6 +271,7 @@ void DBGrid::ResetRowReads() { model_->row_reads = 0; }
 
 void DBGrid::FollowDataSet() {
   model_->Reset();
+  FitIndicatorToRows();
   FollowRecord();
 }
 

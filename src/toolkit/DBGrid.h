@@ -50,9 +50,12 @@ class DBGrid : public QTableView {
   void FollowRecord();   // the current record moved or was re-read
   void FollowState();
   void UserMovedTo(int row);
+  void InstallIndicator();    // a new row indicator (vertical header) in place of the old one
+  void FitIndicatorToRows();  // ... when the old one holds far more rows than the result has
 
   DatasetModel* model_;
-  RowIndicatorHeader* indicator_;
+  RowIndicatorHeader* indicator_ = nullptr;
+  int indicator_rows_ = 0;  // the most rows the indicator has been given
   QPointer<DataSource> source_;
   bool following_ = false;  // the grid is moving its own current row after the dataset
 };

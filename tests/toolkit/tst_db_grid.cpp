@@ -147,6 +147,30 @@ class TestDBGrid : public QObject {
     QCOMPARE(b.grid->verticalHeader()->width(), 12);
   }
 
+  // A large result (start-up's whole table) giving way to a small one (a letter) leaves a grid
+  // whose row indicator marks, sizes and reports double-clicks as before.
+  void theIndicatorWorksAfterALargeResultGaveWayToASmallOne() {
+    std::vector<TestEntry> entries(70000, TestEntry{.name1 = "Mason"});
+    entries[5] = kThree[0];
+    entries[9] = kThree[1];
+    Bench b(entries);
+    QCOMPARE(b.grid->verticalHeader()->count(), 70000);
+    b.query.Close();
+    b.query.ClearSql();
+    b.query.AddSql("select * from vesk where name1 like \"B%\"");
+    b.query.Open();
+    QCoreApplication::processEvents();
+    QHeaderView* header = b.grid->verticalHeader();
+    QCOMPARE(header->count(), 1);
+    QCOMPARE(header->width(), 12);
+    QVERIFY(b.MarkerInk(0) > 5);
+    QCOMPARE(b.Cell(0, 0), QStringLiteral("Baker"));
+    QSignalSpy spy(b.grid, &DBGrid::dblClick);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {},
+                       QPoint(6, header->sectionViewportPosition(0) + 3));
+    QCOMPARE(spy.count(), 1);
+  }
+
   void aBegunRecordShowsLastAndAnUntouchedOneGoesWithTheFocus() {
     Bench b(kThree);
     b.query.MoveTo(1);
