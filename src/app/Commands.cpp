@@ -1,6 +1,6 @@
 // The main window's menu commands and the grid's double-click. Each is a short call into the
-// folder that does the work (entry, labels, toolkit), so that those folders need nothing of the
-// main window.
+// folder that does the work (entry, labels, transfer, toolkit), so that those folders need nothing
+// of the main window.
 #include "app/MainWindow.h"
 #include "entry/EntryCommands.h"
 #include "labels/PrintCommand.h"
@@ -8,6 +8,8 @@
 #include "toolkit/HelpViewer.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/Printer.h"
+#include "toolkit/TabSet.h"
+#include "transfer/TransferCommands.h"
 
 namespace quillory {
 
@@ -20,6 +22,16 @@ constexpr const char* kVersion = "1.0";
 void MainWindow::PrintSetup1Click() { Printer::Instance().RunSetupDialog(this); }
 
 void MainWindow::Print1Click() { OpenLabelDialog(Query1); }
+
+void MainWindow::Import1Click() {
+  if (!RunImportCommand(this, Query1)) return;
+  Query1.Refresh();  // the new entries of the current letter join the grid
+  ShowEntryCounts();
+}
+
+void MainWindow::Export1Click() {
+  RunExportCommand(this, Query1, Table1, char('A' + TabSet1->TabIndex()));
+}
 
 void MainWindow::Exit1Click() { close(); }
 

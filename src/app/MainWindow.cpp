@@ -89,6 +89,8 @@ void MainWindow::CreateMenu() {
   setMenuBar(MainMenu1);
   File1 = MainMenu1->addMenu(QStringLiteral("&File"));
   Open1 = File1->addAction(QStringLiteral("Open ..."));
+  Import1 = File1->addAction(QStringLiteral("Import ..."));
+  Export1 = File1->addAction(QStringLiteral("Export ..."));
   PrintSetup1 = File1->addAction(QStringLiteral("Print Setup ..."));
   Print1 = File1->addAction(QStringLiteral("Print"));
   Print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -115,6 +117,8 @@ void MainWindow::CreateMenu() {
                   {Edit1, "Edit1"},
                   {Help1, "Help1"},
                   {Open1, "Open1"},
+                  {Import1, "Import1"},
+                  {Export1, "Export1"},
                   {PrintSetup1, "PrintSetup1"},
                   {Print1, "Print1"},
                   {Exit1, "Exit1"},
@@ -213,9 +217,11 @@ void MainWindow::CreateOpenDialog() {
 // The help topic that F1 shows on each part of the window and each menu item.
 void MainWindow::SetHelpContexts() {
   const std::pair<QAction*, int> actions[] = {
-      {File1->menuAction(), 4}, {PrintSetup1, 4},         {Print1, 8},        {Exit1, 4},
-      {Edit1->menuAction(), 7}, {AddEntry1, 7},           {AmendEntry1, 7},   {DeleteEntry1, 7},
-      {ViewEntry1, 3},          {Help1->menuAction(), 4}, {HelpContents1, 4}, {About1, 4}};
+      {File1->menuAction(), 4}, {Import1, 4},    {Export1, 4},
+      {PrintSetup1, 4},         {Print1, 8},     {Exit1, 4},
+      {Edit1->menuAction(), 7}, {AddEntry1, 7},  {AmendEntry1, 7},
+      {DeleteEntry1, 7},        {ViewEntry1, 3}, {Help1->menuAction(), 4},
+      {HelpContents1, 4},       {About1, 4}};
   for (const auto& [action, topic] : actions) SetHelpContext(action, topic);
   SetHelpContext(TabSet1, 5);
   SetHelpContext(DBGrid1, 6);
@@ -225,6 +231,8 @@ void MainWindow::SetHelpContexts() {
 void MainWindow::ConnectHandlers() {
   const std::pair<QAction*, void (MainWindow::*)()> commands[] = {
       {Open1, &MainWindow::Open1Click},
+      {Import1, &MainWindow::Import1Click},
+      {Export1, &MainWindow::Export1Click},
       {PrintSetup1, &MainWindow::PrintSetup1Click},
       {Print1, &MainWindow::Print1Click},
       {Exit1, &MainWindow::Exit1Click},

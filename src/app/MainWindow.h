@@ -33,7 +33,7 @@ class TGradientCaption;
 // with, and stay so that stored settings and installed help files are found.
 //
 // Defined in src/app: creation and layout (MainWindow.cpp), the menu commands (Commands.cpp, each
-// a short call into the entry, labels or toolkit folder), start-up, close and Open (StartUp.cpp),
+// a short call into the entry, labels, transfer or toolkit folder), start-up, close and Open (StartUp.cpp),
 // the tab strip (Tabs.cpp).
 class MainWindow : public FramedWindow {
   Q_OBJECT
@@ -57,6 +57,8 @@ class MainWindow : public FramedWindow {
   QMenu* Edit1 = nullptr;
   QMenu* Help1 = nullptr;
   QAction* Open1 = nullptr;
+  QAction* Import1 = nullptr;  // entries in from a CSV or vCard file
+  QAction* Export1 = nullptr;  // entries out to one
   QAction* PrintSetup1 = nullptr;
   QAction* Print1 = nullptr;
   QAction* Exit1 = nullptr;
@@ -86,6 +88,8 @@ class MainWindow : public FramedWindow {
 
   // File and Help menus.
   void Open1Click();
+  void Import1Click();
+  void Export1Click();
   void PrintSetup1Click();
   void Print1Click();
   void Exit1Click();

@@ -97,6 +97,7 @@ class Checker {
       if (!truncate_) {
         Fault(where + ": " + std::to_string(bytes->size()) + " characters, longer than its " +
               std::to_string(width));
+        ++check_.too_long;
         return false;
       }
       check_.shortened.push_back(where + ": shortened from " + std::to_string(bytes->size()) +
@@ -134,6 +135,7 @@ class Checker {
                                std::to_string(kNoteLines);
       if (!truncate_) {
         Fault(where + ": " + what);
+        ++check_.too_long;
         return false;
       }
       check_.shortened.push_back(where + ": " + what + "; the rest left out");

@@ -54,6 +54,7 @@ struct ImportCheck {
   EntryBatch entries;
   std::vector<std::string> faults;     // the first kReportedFaults, in file order
   std::size_t fault_count = 0;         // all of them
+  std::size_t too_long = 0;            // of them, texts that ImportOptions::truncate would cut
   std::vector<std::string> shortened;  // one line per value cut under ImportOptions::truncate
   bool cancelled = false;
 

@@ -326,6 +326,8 @@ class MainWindowTest : public QObject {
     const Item items[] = {
         {W().File1->menuAction(), "&File", {}, 4},
         {W().Open1, "Open ...", {}, 0},
+        {W().Import1, "Import ...", {}, 4},
+        {W().Export1, "Export ...", {}, 4},
         {W().PrintSetup1, "Print Setup ...", {}, 4},
         {W().Print1, "Print", QKeySequence(Qt::CTRL | Qt::Key_P), 8},
         {W().Exit1, "E&xit", {}, 4},
@@ -343,10 +345,13 @@ class MainWindowTest : public QObject {
       QCOMPARE(item.action->shortcut(), item.shortcut);
       QCOMPARE(HelpContext(item.action), item.help);
     }
-    // The separators sit after Print and after Help Contents.
+    // Import and Export come after Open; the separators sit after Print and after Help Contents.
     QList<QAction*> file = W().File1->actions();
-    QCOMPARE(file.size(), 5);
-    QVERIFY(file[3]->isSeparator());
+    QCOMPARE(file.size(), 7);
+    QCOMPARE(file.indexOf(W().Import1), file.indexOf(W().Open1) + 1);
+    QCOMPARE(file.indexOf(W().Export1), file.indexOf(W().Import1) + 1);
+    QCOMPARE(file.indexOf(W().PrintSetup1), file.indexOf(W().Export1) + 1);
+    QVERIFY(file[file.indexOf(W().Print1) + 1]->isSeparator());
     QList<QAction*> help = W().Help1->actions();
     QCOMPARE(help.size(), 3);
     QVERIFY(help[1]->isSeparator());

@@ -13,6 +13,7 @@
 #include "data/LetterQuery.h"
 #include "support/RecordMessages.h"
 #include "support/TestTable.h"
+#include "support/WhenModal.h"
 #include "toolkit/Application.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/MessageBoxes.h"
@@ -30,18 +31,7 @@ using quillory::testing::Stored;
 // Runs `act` on the open dialog once it is the active modal window; closes it afterwards in any
 // case, so that a failed check cannot leave exec() waiting.
 void WhenDialogOpens(std::function<void(QFileDialog*)> act) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [act, poll] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) {
-      QTimer::singleShot(10, *poll);
-      return;
-    }
-    QPointer<QFileDialog> guard(dialog);
-    act(dialog);
-    if (guard && guard->isVisible()) static_cast<QDialog*>(guard.data())->done(QDialog::Rejected);
-  };
-  QTimer::singleShot(10, *poll);
+  quillory::testing::WhenModal<QFileDialog>(std::move(act));
 }
 
 // Types a name into the dialog's file name box and presses Open.

@@ -146,12 +146,15 @@ TEST(CardImport, CountsEveryFaultAndListsTheFirstHundred) {
   text += Card("N:Good too");
   const ImportCheck check = Check(text);
   EXPECT_EQ(check.fault_count, 150u);
+  EXPECT_EQ(check.too_long, 0u);
   ASSERT_EQ(check.faults.size(), 100u);
   EXPECT_EQ(check.faults[0].substr(0, 27), "c.vcf: card 2 (Bad 0, line ");
   EXPECT_EQ(check.entries.Size(), 0u) << "a faulty file offers nothing to append";
 }
 
 TEST(CardImport, TruncateShortensAndReportsEachValue) {
+  EXPECT_EQ(Check(Card("N:" + std::string(55, 'x') + "\r\nNOTE:1\\n2\\n3\\n4")).too_long, 2u)
+      << "without truncate, the two are faults that truncate would mend";
   const ImportCheck check = Check(Card("FN:Ann\r\nN:" + std::string(55, 'x') +
                                        ";Ann\r\nTEL:+44 20 7946 0958 11\r\n"
                                        "NOTE:1\\n2\\n3\\n4"),

@@ -11,6 +11,7 @@ The rules, by the folder a file lives in:
   src/data      data only, and no Qt: the engine is shared with the command-line tool
   src/toolkit   data, toolkit
   src/exchange  data, exchange, and no Qt: CSV and vCard, shared with the command-line tool
+  src/transfer  data, toolkit, exchange, transfer: File, Import and Export in the program
   src/app       every library
   src/<other>   data, toolkit and its own folder: entry, labels, caption and any folder added
                 beside them; siblings never include each other (the main window joins them)
@@ -31,7 +32,8 @@ QT_HEADER = re.compile(r'^(Qt\w*/|Q[A-Z]\w*$|q\w+\.h$)')
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc')
 TOOL_TARGET = 'quillory-table'
 SIBLING_USES = {'data', 'toolkit'}
-SRC_USES = {'data': {'data'}, 'toolkit': {'data', 'toolkit'}, 'exchange': {'data', 'exchange'}}
+SRC_USES = {'data': {'data'}, 'toolkit': {'data', 'toolkit'}, 'exchange': {'data', 'exchange'},
+            'transfer': {'data', 'toolkit', 'exchange', 'transfer'}}
 QT_FREE = {'src/data', 'src/exchange', 'fuzz'}
 QT_LIBRARIES = {'src/toolkit', 'src/app'}  # Qt through and through
 

@@ -1,0 +1,123 @@
+#include "transfer/TransferCommands.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <memory>
+
+#include "data/Dataset.h"
+#include "exchange/Exchange.h"
+#include "toolkit/BackgroundWork.h"
+#include "transfer/TransferDialogs.h"
+
+namespace quillory {
+namespace {
+
+// The folder the last import or export used, for the next file dialog of this run.
+QString& LastFolder() {
+  static QString folder = QDir::homePath();
+  return folder;
+}
+
+// A file dialog like the program's Open dialog (Qt's own, the same on every desktop).
+QString ChooseFile(QWidget* parent, const QString& caption, QFileDialog::AcceptMode mode,
+                   const QStringList& filters, const QString& suggested, const QString& suffix) {
+  QFileDialog dialog(parent, caption, LastFolder());
+  dialog.setObjectName(mode == QFileDialog::AcceptOpen ? QStringLiteral("ImportFileDialog")
+                                                       : QStringLiteral("ExportFileDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                     : QFileDialog::AnyFile);
+  dialog.setNameFilters(filters);
+  if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+  if (!suggested.isEmpty()) dialog.selectFile(suggested);
+  dialog.resize(640, 400);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  const QString path = dialog.selectedFiles().first();
+  LastFolder() = QFileInfo(path).absolutePath();
+  return path;
+}
+
+ExchangeProgress Reporter(WorkProgress& progress) {
+  return
+      [&progress](std::uint64_t done, std::uint64_t total) { return progress.Report(done, total); };
+}
+
+}  // namespace
+
+bool RunImportCommand(QWidget* parent, Dataset& query) {
+  const QString path =
+      ChooseFile(parent, QStringLiteral("Import Entries"), QFileDialog::AcceptOpen,
+                 {QStringLiteral("Contacts (*.vcf *.vcard *.csv)"),
+                  QStringLiteral("vCard files (*.vcf *.vcard)"),
+                  QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")},
+                 {}, {});
+  if (path.isEmpty()) return false;
+  const QString file_name = QFileInfo(path).fileName();
+  // Everything the worker needs, copied while the window's thread owns the dataset.
+  const std::string folder = query.DatabaseName();
+  const std::string code_page = query.CodePage();
+  const std::string local_path = QFile::encodeName(path).toStdString();
+  const std::string source = file_name.toStdString();
+
+  ImportOptions options;
+  std::shared_ptr<ImportCheck> check;
+  for (;;) {
+    const bool checked = RunInBackground(
+        parent, QStringLiteral("Checking %1 ...").arg(file_name), [&](WorkProgress& progress) {
+          const std::string text = ReadImportFile(local_path);
+          check = std::make_shared<ImportCheck>(
+              CheckImport(text, source, ExchangeFormatOf(local_path, text), code_page, options,
+                          Reporter(progress)));
+          return !check->cancelled;
+        });
+    if (!checked) return false;
+    ImportReportDialog report(*check, file_name, parent);
+    const int answer = report.exec();
+    if (answer == ImportReportDialog::kShorten && !options.truncate) {
+      options.truncate = true;
+      continue;
+    }
+    if (answer != QDialog::Accepted || !check->Ok() || check->entries.Size() == 0) return false;
+    break;
+  }
+  const std::size_t count = check->entries.Size();
+  return RunInBackground(parent,
+                         QStringLiteral("Adding %1 entries from %2 ...").arg(count).arg(file_name),
+                         [&](WorkProgress& progress) {
+                           return AppendEntryBatch(folder, check->entries, Reporter(progress));
+                         });
+}
+
+void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, char letter) {
+  ExportDialog choice(letter, query.RecordCount(), table.RecordCount(), parent);
+  if (choice.exec() != QDialog::Accepted) return;
+  const ExchangeFormat format = choice.Format();
+  const bool vcard = format == ExchangeFormat::kVCard;
+  const QString path = ChooseFile(
+      parent, QStringLiteral("Export Entries"), QFileDialog::AcceptSave,
+      {vcard ? QStringLiteral("vCard files (*.vcf)") : QStringLiteral("CSV files (*.csv)")},
+      vcard ? QStringLiteral("contacts.vcf") : QStringLiteral("contacts.csv"),
+      vcard ? QStringLiteral("vcf") : QStringLiteral("csv"));
+  if (path.isEmpty()) return;
+
+  // The rows as the window shows them now; the worker reads them through its own handle.
+  Dataset& rows = choice.AllEntries() ? table : query;
+  std::vector<std::uint32_t> records(static_cast<std::size_t>(std::max(0, rows.RecordCount())));
+  for (std::size_t row = 0; row < records.size(); ++row) {
+    records[row] = static_cast<std::uint32_t>(rows.RecordNumber(static_cast<int>(row)));
+  }
+  const std::string folder = query.DatabaseName();
+  const std::string local_path = QFile::encodeName(path).toStdString();
+  RunInBackground(parent,
+                  QStringLiteral("Exporting %1 entries to %2 ...")
+                      .arg(records.size())
+                      .arg(QFileInfo(path).fileName()),
+                  [&](WorkProgress& progress) {
+                    return ExportEntriesToFile(folder, records, format, local_path,
+                                               Reporter(progress));
+                  });
+}
+
+}  // namespace quillory

@@ -1,0 +1,24 @@
+#pragma once
+
+class QWidget;
+
+namespace quillory {
+
+class Dataset;
+
+// File, Import ... and Export ...: entries in from a CSV or vCard file and out to one, through
+// the exchange code that quillory-table uses too.
+
+// Asks for a file, checks all of it (with a progress dialog when that takes a while), shows what
+// it would add or every fault it found, and appends only when the user confirms. `query` is
+// Query1: its folder is the table's and its code page decides what text fits. Returns whether
+// entries were appended, so that the caller refreshes what it shows. Appends nothing on a fault,
+// on Cancel at any point, or when the engine refuses.
+bool RunImportCommand(QWidget* parent, Dataset& query);
+
+// Asks for what to export (the current letter's entries, the rows of `query`, or all entries,
+// the rows of `table`), the format and the file, then writes it. `letter` names the current
+// letter in the dialog. A cancelled export leaves an existing file as it was.
+void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, char letter);
+
+}  // namespace quillory

@@ -1,0 +1,239 @@
+// File, Import ... and Export ... through the real dialogs: a round trip between two tables, the
+// fault list that appends nothing, shortening on request, and the grid and counts afterwards.
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+#include "app/MainWindow.h"
+#include "app/StoredSettings.h"
+#include "data/TableFile.h"
+#include "support/RecordMessages.h"
+#include "support/TestTable.h"
+#include "support/WhenModal.h"
+#include "toolkit/Application.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/TabSet.h"
+#include "transfer/TransferDialogs.h"
+
+using namespace quillory;
+using quillory::testing::TestEntry;
+
+namespace {
+
+using quillory::testing::WhenModal;
+
+// Types a path into the file dialog and presses its Open or Save button.
+void ChooseFile(const QString& path) {
+  WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit != nullptr);
+    edit->setText(path);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+}
+
+std::vector<std::string> Fields(const TestEntry& e) {
+  return {e.name1, e.name2, e.street, e.area,   e.town,  e.postcode,
+          e.phone, e.fax,   e.notes1, e.notes2, e.notes3};
+}
+
+}  // namespace
+
+class TransferCommandsTest : public QObject {
+  Q_OBJECT
+  std::vector<QString> messages_;
+  std::unique_ptr<QTemporaryDir> scratch_;
+  std::unique_ptr<MainWindow> window_;
+
+  MainWindow& W() { return *window_; }
+  QString Counts() { return W().StatusPanelText(1); }
+  QString Path(const char* name) { return scratch_->filePath(QString::fromLatin1(name)); }
+
+  void Start(const std::string& folder) {
+    window_.reset();
+    quillory::testing::Store("Database", QString::fromStdString(folder));
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  // Imports `path` through the menu; `report` sees the report dialog and presses a button.
+  void Import(const QString& path, std::function<void(ImportReportDialog*)> report) {
+    ChooseFile(path);
+    WhenModal<ImportReportDialog>(report);
+    W().Import1->trigger();
+  }
+
+  void WriteFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+
+  static std::vector<TestEntry> Entries() {
+    return {{"M\xFCller", "Lotte",
+             "Hauptstra\xDF"
+             "e 5",
+             "", "Port Elvery", "PE1 2AB", "01632 960111", "",
+             "Owes \x80"
+             "20, soon",
+             "", "third"},
+            {"Acme Ltd", "", "", "", "Leeds", "", "0113 496 0000"},
+            {"Meyer", "Jo", "", "", "", "", "", "01632 960112"}};
+  }
+
+ private slots:
+  void initTestCase() {
+    InitToolkit();
+    quillory::testing::RecordMessages(&messages_);
+  }
+
+  void init() {
+    messages_.clear();
+    scratch_ = std::make_unique<QTemporaryDir>();
+    qputenv("QUILLORY_REGISTRY", scratch_->filePath(QStringLiteral("hive.reg")).toLocal8Bit());
+  }
+
+  void cleanup() { window_.reset(); }
+
+  void RoundTripThroughTheDialogs() {
+    const std::string from = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(from, Entries());
+    Start(from);
+    QTest::mouseClick(W().TabSet1, Qt::LeftButton, {}, W().TabSet1->TabRect(12).center());
+    QCOMPARE(Counts(), QStringLiteral("2 : 3 Entries"));
+
+    // Export: the dialog offers the letter's entries and all of them; all, as vCard.
+    const QString file = Path("contacts.vcf");
+    WhenModal<ExportDialog>([&](ExportDialog* dialog) {
+      QCOMPARE(dialog->LetterEntries->text(), QStringLiteral("Entries under 'M' (2)"));
+      QCOMPARE(dialog->EveryEntry->text(), QStringLiteral("All entries (3)"));
+      QVERIFY(dialog->LetterEntries->isChecked());
+      dialog->EveryEntry->setChecked(true);
+      dialog->VCardFormat->setChecked(true);
+      ChooseFile(file);
+      dialog->accept();
+    });
+    W().Export1->trigger();
+    QVERIFY2(messages_.empty(), messages_.empty() ? "" : qPrintable(messages_.front()));
+    QVERIFY(QFile::exists(file));
+
+    // Import into an empty table, under M: the summary, OK, and the grid and counts follow.
+    const std::string to = quillory::testing::MakeTempFolder();
+    CreateEntryTable(to);
+    Start(to);
+    QTest::mouseClick(W().TabSet1, Qt::LeftButton, {}, W().TabSet1->TabRect(12).center());
+    QCOMPARE(Counts(), QStringLiteral("0 : 0 Entries"));
+    Import(file, [](ImportReportDialog* report) {
+      QCOMPARE(report->Summary->text(), QStringLiteral("3 entries from contacts.vcf"));
+      QVERIFY(report->Details->isHidden());
+      QVERIFY(report->OkButton != nullptr);
+      report->OkButton->click();
+    });
+    QVERIFY2(messages_.empty(), messages_.empty() ? "" : qPrintable(messages_.front()));
+    QCOMPARE(Counts(), QStringLiteral("2 : 3 Entries"));
+    QCOMPARE(W().DBGrid1->model()->rowCount(), 2);
+    const std::vector<TestEntry> back = quillory::testing::ReadTestTable(to);
+    const std::vector<TestEntry> expected = Entries();
+    QCOMPARE(back.size(), expected.size());
+    for (std::size_t i = 0; i < back.size(); ++i) QVERIFY(Fields(back[i]) == Fields(expected[i]));
+
+    // The current letter only, as CSV.
+    const QString csv = Path("m.csv");
+    WhenModal<ExportDialog>([&](ExportDialog* dialog) {
+      dialog->CsvFormat->setChecked(true);
+      ChooseFile(csv);
+      dialog->accept();
+    });
+    W().Export1->trigger();
+    QFile written(csv);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll().count('\n'), 3);  // the header and the two M entries
+  }
+
+  void FaultsAreListedAndNothingIsAppended() {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, {{"Abel"}});
+    Start(folder);
+    const QString file = Path("bad.vcf");
+    WriteFile(
+        file,
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Good\r\nN:Good;One\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Petr\r\nN:Dvo\xC5\x99\xC3\xA1k;Petr\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:Lee;Ann\r\nTEL:+44 20 7946 0958 99\r\n"
+        "END:VCARD\r\n");
+    Import(file, [](ImportReportDialog* report) {
+      QCOMPARE(report->Summary->text(),
+               QStringLiteral("2 faults in bad.vcf; nothing was imported"));
+      QCOMPARE(report->Details->toPlainText(),
+               QStringLiteral("bad.vcf: card 2 (Petr, line 6), N into NAME1: holds a character "
+                              "that the table's code page (windows-1252) cannot hold\n"
+                              "bad.vcf: card 3 (Ann, line 11), TEL into PHONE: 19 characters, "
+                              "longer than its 15"));
+      QVERIFY(report->OkButton == nullptr);
+      QVERIFY(report->ShortenButton == nullptr);  // shortening cannot mend the first fault
+      report->CopyButton->click();
+      QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("card 3 (Ann")));
+      report->reject();
+    });
+    QCOMPARE(quillory::testing::ReadTestTable(folder).size(), 1u);
+    QCOMPARE(Counts(), QStringLiteral("1 : 1 Entries"));
+
+    // Only a text too long: Shorten Texts checks again, lists what it cut, and OK appends.
+    const QString long_file = Path("long.vcf");
+    WriteFile(long_file,
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:Lee;Ann\r\nTEL:+44 20 7946 0958 99\r\n"
+              "END:VCARD\r\n");
+    ChooseFile(long_file);
+    WhenModal<ImportReportDialog>([](ImportReportDialog* report) {
+      QVERIFY(report->ShortenButton != nullptr);
+      WhenModal<ImportReportDialog>([](ImportReportDialog* again) {
+        QCOMPARE(again->Summary->text(),
+                 QStringLiteral("1 entry from long.vcf, 1 text shortened to fit"));
+        QCOMPARE(again->Details->toPlainText(),
+                 QStringLiteral("long.vcf: card 1 (Ann, line 1), TEL into PHONE: shortened from "
+                                "19 to 15 characters"));
+        again->OkButton->click();
+      });
+      report->ShortenButton->click();
+    });
+    W().Import1->trigger();
+    const std::vector<TestEntry> entries = quillory::testing::ReadTestTable(folder);
+    QCOMPARE(entries.size(), 2u);
+    QCOMPARE(entries[1].phone, std::string("+44 20 7946 095"));
+    QCOMPARE(Counts(), QStringLiteral("1 : 2 Entries"));
+  }
+
+  void CancelledDialogsChangeNothing() {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, {{"Abel"}});
+    Start(folder);
+    const QString file = Path("one.csv");
+    WriteFile(file, "NAME1\nAmes\n");
+    Import(file, [](ImportReportDialog* report) {
+      QCOMPARE(report->Summary->text(), QStringLiteral("1 entry from one.csv"));
+      report->reject();
+    });
+    QCOMPARE(quillory::testing::ReadTestTable(folder).size(), 1u);
+    // A cancelled file dialog, then a cancelled export dialog.
+    WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    W().Import1->trigger();
+    WhenModal<ExportDialog>([](ExportDialog* dialog) { dialog->reject(); });
+    W().Export1->trigger();
+    QVERIFY(messages_.empty());
+    QCOMPARE(quillory::testing::ReadTestTable(folder).size(), 1u);
+  }
+};
+
+QTEST_MAIN(TransferCommandsTest)
+#include "tst_transfer_commands.moc"
