@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "MinimalScan.h"
 #include "data/Dataset.h"
 #include "data/EntryRecord.h"
+#include "data/EntrySearch.h"
 #include "data/LetterQuery.h"
 #include "data/TableFile.h"
 
@@ -134,6 +136,39 @@ void BM_GridRows(benchmark::State& state) {
   SampleMemory();
 }
 BENCHMARK(BM_GridRows)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Find: from the start of a search (the table file opened, the thread started) to its first
+// results, for a text that about one entry in forty holds ("emile" also finds "Émile").
+void BM_FindFirstResults(benchmark::State& state) {
+  const std::string path = TablePath();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    EntrySearch search(path, "emile");
+    search.WaitForMore(0, std::chrono::seconds(10));
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(search.FoundCount());
+  }
+  SampleMemory();
+}
+BENCHMARK(BM_FindFirstResults)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Find over the whole table, to the last result: a text that no entry holds (arg 0, every byte
+// of every record passed over) and one that many hold (arg 1).
+void BM_FindAll(benchmark::State& state) {
+  const std::string path = TablePath();
+  const char* text = state.range(0) ? "emile" : "zqxj";
+  std::size_t found = 0;
+  for (auto _ : state) {
+    EntrySearch search(path, text);
+    while (!search.Finished()) search.WaitForMore(search.FoundCount(), std::chrono::seconds(1));
+    found = search.FoundCount();
+  }
+  state.counters["found"] = static_cast<double>(found);
+  state.SetLabel(text);
+  SampleMemory();
+}
+BENCHMARK(BM_FindAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One change as the entry dialog makes it, flush included, on Query1 holding the letter M.
 void BM_Append(benchmark::State& state) {

@@ -70,6 +70,12 @@ for n in sizes:
         g = b[key]
         row(n, f"grid rows: 25 rows x 4 fields, letter {g['label']} "
                f"({int(g['rows'])} rows)", g["ms"], g["ms"] / scan, "same for both")
+    first = b["BM_FindFirstResults/manual_time"]["ms"]
+    row(n, "Find: first results (\"emile\")", first, first / scan, "< 100 ms")
+    for key in ("BM_FindAll/0", "BM_FindAll/1"):
+        f = b[key]
+        row(n, f"Find: whole table, \"{f['label']}\" ({int(f['found'])} found)", f["ms"],
+            f["ms"] / scan, "< 1 s")
     for key, what in (("BM_Append", "append"), ("BM_Update", "update"), ("BM_Delete", "delete")):
         ms = b[key]["ms"]
         row(n, f"one {what} through Query1, fdatasync included", ms, ms / scan, "< 2.5 ms")

@@ -250,6 +250,27 @@ bool DbfTable::ReadRecord(std::uint32_t n, std::string& out) const {
   return got == static_cast<ssize_t>(out.size());
 }
 
+std::uint32_t DbfTable::ReadRecords(std::uint32_t first, std::uint32_t count,
+                                   std::string& out) const {
+  if (first >= layout_.record_count) {
+    out.clear();
+    return 0;
+  }
+  count = std::min(count, layout_.record_count - first);
+  out.resize(static_cast<std::size_t>(count) * layout_.record_length);
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t r = pread(fd_, out.data() + got, out.size() - got,
+                            static_cast<off_t>(layout_.RecordOffset(first) + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  const auto whole = static_cast<std::uint32_t>(got / layout_.record_length);
+  out.resize(static_cast<std::size_t>(whole) * layout_.record_length);
+  return whole;
+}
+
 void DbfTable::Scan(std::uint32_t first, std::uint32_t last, ScanVisitor visit,
                     void* context) const {
   if (first >= last) return;

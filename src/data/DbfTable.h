@@ -69,6 +69,10 @@ class DbfTable {
   // Reads record n into out (record_length bytes). False when the file no longer holds it or
   // the count of the last Probe does not reach it.
   bool ReadRecord(std::uint32_t n, std::string& out) const;
+  // Reads the records [first, first + count) into out with one read, as far as the count of the
+  // last Probe and the file reach; returns how many were read whole. Safe to call from another
+  // thread while this one only reads.
+  std::uint32_t ReadRecords(std::uint32_t first, std::uint32_t count, std::string& out) const;
 
   // Calls visit(bytes of record `first`, first, count) for consecutive runs of the records
   // [first, last), read through a read-only mapping; record k of a run starts at

@@ -1,0 +1,204 @@
+#include "data/EntrySearch.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "data/AppError.h"
+#include "data/CodePage.h"
+#include "data/DbfTable.h"
+#include "data/EntryFields.h"
+
+namespace quillory {
+namespace {
+
+bool IsPad(unsigned char c) { return c == ' ' || c == '\0'; }
+
+// Records per read: about a megabyte, so that a block takes a millisecond or two and the first
+// results (and a cancel) never wait long.
+std::uint32_t BlockRecords(std::uint32_t record_length) {
+  return std::max<std::uint32_t>(64, (1u << 20) / std::max<std::uint32_t>(1, record_length));
+}
+
+}  // namespace
+
+EntryMatcher::EntryMatcher(const DbfLayout& layout, std::string_view text)
+    : fold_(FoldTable(CodePageOfLanguageDriver(layout.language_driver) == "windows-1252")) {
+  for (int slot : MatchEntryFields(layout, "Query1")) {
+    const DbfField& f = layout.fields[slot];
+    fields_.push_back(Span{static_cast<std::uint32_t>(f.offset),
+                           static_cast<std::uint32_t>(f.offset + f.width)});
+  }
+  std::sort(fields_.begin(), fields_.end(),
+            [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  field_of_.assign(layout.record_length, -1);
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    std::fill(field_of_.begin() + fields_[i].begin, field_of_.begin() + fields_[i].end,
+              static_cast<std::int8_t>(i));
+    if (!spans_.empty() && spans_.back().end == fields_[i].begin) {
+      spans_.back().end = fields_[i].end;  // neighbours make one run to sweep
+    } else {
+      spans_.push_back(fields_[i]);
+    }
+  }
+  for (char c : text) needle_.push_back(fold_[static_cast<unsigned char>(c)]);
+  if (needle_.empty()) return;
+  anchor_ = 0;
+  while (anchor_ < needle_.size() && needle_[anchor_] == ' ') ++anchor_;
+  all_blanks_ = anchor_ == needle_.size();
+  ends_in_blank_ = needle_.back() == ' ';
+}
+
+// Whether the needle sits at `start`, inside one field and before that field's trailing blanks.
+bool EntryMatcher::MatchesAt(const unsigned char* record, std::uint32_t start) const {
+  const std::int8_t field = field_of_[start];
+  if (field < 0) return false;
+  const std::uint32_t end = start + static_cast<std::uint32_t>(needle_.size());
+  if (end > fields_[field].end) return false;
+  for (std::size_t i = 0; i < needle_.size(); ++i) {
+    if (fold_[record[start + i]] != needle_[i]) return false;
+  }
+  if (!ends_in_blank_) return true;  // its last byte is then part of the value
+  for (std::uint32_t p = end; p < fields_[field].end; ++p) {
+    if (!IsPad(record[p])) return true;
+  }
+  return false;
+}
+
+bool EntryMatcher::MatchesBlanks(const unsigned char* record) const {
+  const std::string_view blanks(reinterpret_cast<const char*>(needle_.data()), needle_.size());
+  for (const Span& f : fields_) {
+    const std::string_view value = TrimFieldValue(
+        std::string_view(reinterpret_cast<const char*>(record) + f.begin, f.end - f.begin));
+    if (value.find(blanks) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+bool EntryMatcher::Matches(const unsigned char* record) const {
+  if (needle_.empty()) return false;
+  if (all_blanks_) return MatchesBlanks(record);
+  // A byte can fold to the anchor only if it equals it once bit 5 is set (the two letter cases
+  // of ASCII) or has its high bit set (an accented letter); everything else is passed over.
+  const std::uint8_t want = needle_[anchor_] | 0x20;
+  const auto anchor = static_cast<std::uint32_t>(anchor_);
+  auto candidate = [&](std::uint32_t p) {
+    return p >= anchor && MatchesAt(record, p - anchor);
+  };
+  for (const Span& span : spans_) {
+    std::uint32_t p = span.begin + anchor;
+#if defined(__SSE2__)
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(want));
+    for (; p + 16 <= span.end; p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + p));
+      const __m128i same = _mm_cmpeq_epi8(_mm_or_si128(bytes, bit5), wanted);
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(same, bytes)));
+      while (mask != 0) {
+        if (candidate(p + static_cast<std::uint32_t>(__builtin_ctz(mask)))) return true;
+        mask &= mask - 1;
+      }
+    }
+#endif
+    for (; p < span.end; ++p) {
+      const std::uint8_t b = record[p];
+      if (((b | 0x20) == want || b >= 0x80) && candidate(p)) return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+EntrySearch::EntrySearch(const std::string& table_path, std::string_view text)
+    : table_(DbfTable::Open(table_path)), matcher_(table_->Layout(), text) {
+  total_ = table_->Probe().record_count;
+  if (!matcher_.Searches()) {
+    finished_ = true;
+    return;
+  }
+  thread_ = std::thread([this] { Run(); });
+}
+
+EntrySearch::~EntrySearch() {
+  Cancel();
+  if (thread_.joinable()) thread_.join();
+}
+
+void EntrySearch::Cancel() { cancel_.store(true, std::memory_order_relaxed); }
+
+void EntrySearch::Run() {
+  const std::uint32_t length = table_->Layout().record_length;
+  const std::uint32_t block = BlockRecords(length);
+  std::string bytes;
+  std::vector<std::uint32_t> hits;
+  std::string error;
+  try {
+    for (std::uint32_t first = 0; first < total_ && !cancel_.load(std::memory_order_relaxed);) {
+      const std::uint32_t want = std::min(block, total_ - first);
+      const std::uint32_t got = table_->ReadRecords(first, want, bytes);
+      const auto* record = reinterpret_cast<const unsigned char*>(bytes.data());
+      hits.clear();
+      for (std::uint32_t i = 0; i < got; ++i, record += length) {
+        if (record[0] != kDbfDeleted && matcher_.Matches(record)) hits.push_back(first + i);
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        found_.insert(found_.end(), hits.begin(), hits.end());
+      }
+      first += got;
+      scanned_.store(first, std::memory_order_relaxed);
+      if (!hits.empty()) changed_.notify_all();
+      if (got < want) {
+        error = "Table " + table_->Path() + " was shortened by another program while being read";
+        break;
+      }
+    }
+  } catch (const std::exception& e) {  // nothing may leave a thread
+    error = e.what();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error_ = error;
+    finished_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool EntrySearch::Finished() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return finished_;
+}
+
+std::string EntrySearch::Error() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return error_;
+}
+
+std::size_t EntrySearch::FoundCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return found_.size();
+}
+
+std::vector<std::uint32_t> EntrySearch::FoundSince(std::size_t from) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (from >= found_.size()) return {};
+  return std::vector<std::uint32_t>(found_.begin() + static_cast<std::ptrdiff_t>(from),
+                                    found_.end());
+}
+
+bool EntrySearch::WaitForMore(std::size_t known, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return finished_ || found_.size() > known; });
+}
+
+std::vector<std::uint32_t> FindEntries(const std::string& table_path, std::string_view text) {
+  EntrySearch search(table_path, text);
+  while (!search.Finished()) search.WaitForMore(search.FoundCount(), std::chrono::seconds(1));
+  if (!search.Error().empty()) throw AppError(search.Error());
+  return search.FoundSince(0);
+}
+
+}  // namespace quillory

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "data/DbfFormat.h"
+
+namespace quillory {
+
+class DbfTable;
+
+// Tells whether an entry contains a text in any of its eleven fields, ignoring letter case and,
+// in a Windows-1252 table, the accents of its letters: the same folding as the letter query's
+// LIKE. A match lies inside one field's value (trailing blanks are no part of a value), never
+// across two fields.
+//
+// Records are tested as the file stores them, flag first; the flag is not looked at. Built for
+// a scan of a whole table: the bytes of a record are skipped sixteen at a time until one could
+// start the text, and only there compared.
+class EntryMatcher {
+ public:
+  // `text` is in the table's code page. Raises AppError when the layout lacks one of the eleven
+  // fields or has it with another type or width (as Query1's open does).
+  EntryMatcher(const DbfLayout& layout, std::string_view text);
+
+  bool Matches(const unsigned char* record) const;
+  // Whether any record can match at all: false for an empty text.
+  bool Searches() const { return !needle_.empty(); }
+
+ private:
+  struct Span {  // a run of record bytes that belong to searched fields
+    std::uint32_t begin, end;
+  };
+  bool MatchesAt(const unsigned char* record, std::uint32_t start) const;
+  bool MatchesBlanks(const unsigned char* record) const;
+
+  std::vector<std::uint8_t> needle_;  // folded
+  const std::uint8_t* fold_ = nullptr;
+  std::size_t anchor_ = 0;     // the needle's first byte that is not a blank
+  bool all_blanks_ = false;    // a needle of blanks only
+  bool ends_in_blank_ = false; // a match must then end before the value's trailing blanks
+  std::vector<Span> spans_;
+  std::vector<Span> fields_;             // the eleven, by offset
+  std::vector<std::int8_t> field_of_;    // record byte -> index in fields_, or -1
+};
+
+// One search of a table file for a text, run on a thread of its own so that the caller (the
+// user-interface thread) stays free: the records are read in blocks, and the numbers of the
+// matching live records are published after each block, so that the first results show long
+// before a large table is done. Cancel (or the destructor) stops it within one block.
+//
+// The search reads the file through its own descriptor, the records that the file counted when
+// the search began; it never writes. The caller polls: Found/FoundSince for the results so far
+// (record numbers from 0, ascending), Finished, Error. WaitForMore blocks, for tools and tests.
+class EntrySearch {
+ public:
+  // Opens folder's table file and starts. Raises AppError as opening a dataset would (no file,
+  // a damaged header, a layout without the eleven fields).
+  EntrySearch(const std::string& table_path, std::string_view text);
+  ~EntrySearch();
+  EntrySearch(const EntrySearch&) = delete;
+  EntrySearch& operator=(const EntrySearch&) = delete;
+
+  void Cancel();
+  bool Finished() const;
+  // The message that stopped the search early (the file shortened under it), or empty.
+  std::string Error() const;
+  std::size_t FoundCount() const;
+  // The record numbers found after the first `from`, in file order.
+  std::vector<std::uint32_t> FoundSince(std::size_t from) const;
+  // Records looked at so far, of Total().
+  std::uint32_t Scanned() const { return scanned_.load(std::memory_order_relaxed); }
+  std::uint32_t Total() const { return total_; }
+  // Waits until more than `known` records were found or the search ended, at most `timeout`.
+  // True when either happened.
+  bool WaitForMore(std::size_t known, std::chrono::milliseconds timeout) const;
+
+  // The table file, open for reading the found records (by the thread that made the search).
+  const DbfTable& Table() const { return *table_; }
+
+ private:
+  void Run();
+
+  std::shared_ptr<DbfTable> table_;
+  EntryMatcher matcher_;
+  std::uint32_t total_ = 0;
+  std::atomic<bool> cancel_{false};
+  std::atomic<std::uint32_t> scanned_{0};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<std::uint32_t> found_;  // guarded by mutex_
+  bool finished_ = false;             // guarded by mutex_
+  std::string error_;                 // guarded by mutex_
+  std::thread thread_;
+};
+
+// Every live record of the table file that contains the text, in file order: the search above,
+// waited for. For the tool and tests.
+std::vector<std::uint32_t> FindEntries(const std::string& table_path, std::string_view text);
+
+}  // namespace quillory
