@@ -49,7 +49,11 @@ void MainWindow::AmendEntry1Click() {
 }
 
 void MainWindow::DeleteEntry1Click() {
-  if (DeleteCurrentEntry(Query1, Table1)) ShowEntryCounts();
+  const long long record = Query1.RecordNumber(Query1.RecNo());
+  if (DeleteCurrentEntry(Query1, Table1)) {
+    RememberDeleted(record);
+    ShowEntryCounts();
+  }
 }
 
 void MainWindow::HelpContents1Click() {

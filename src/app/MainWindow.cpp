@@ -105,6 +105,7 @@ void MainWindow::CreateMenu() {
   DeleteEntry1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
   ViewEntry1 = Edit1->addAction(QStringLiteral("View Entry"));
   ViewEntry1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+  AddFindItems();
   Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
   HelpContents1 = Help1->addAction(QStringLiteral("Help &Contents"));
   Help1->addSeparator();

@@ -12,12 +12,14 @@
 #include <string>
 
 #include "data/Dataset.h"
+#include "data/DeletedEntries.h"
 #include "toolkit/FramedWindow.h"
 
 namespace quillory {
 
 class DataSource;
 class DBGrid;
+class FindDialog;
 class TabSet;
 class TGradientCaption;
 
@@ -103,6 +105,18 @@ class MainWindow : public FramedWindow {
   void AmendEntry1Click();
   void DeleteEntry1Click();
 
+  // Find and Undo Delete, at the end of the Edit menu (FindCommands.cpp).
+  QAction* Find1 = nullptr;
+  QAction* UndoDelete1 = nullptr;
+  // The one Find window, made on first use and kept (hidden when closed) with its last search.
+  FindDialog* FindDialog1 = nullptr;
+  void Find1Click();
+  void UndoDelete1Click();
+  // Shows record n of the table file in the grid as a tab click shows a letter: the tab of its
+  // letter, or for a name that begins with no letter the entries that begin alike (no tab
+  // selected), with banner and counts; then makes it the current row.
+  void ShowRecord(std::uint32_t n);
+
  protected:
   void WndProc(WindowMessage& message) override;
   void closeEvent(QCloseEvent* event) override;
@@ -123,6 +137,10 @@ class MainWindow : public FramedWindow {
   void CreateCaption();
 
   void SelectTabForLetter(char letter);
+  void AddFindItems();
+  void RememberDeleted(long long record);
+  void UpdateUndoDelete1();
+  UndoDeleteList undo_deletes_;
   bool centred_ = false;
   // The settings start-up read (or Open stored); close writes back only these, so a setting
   // start-up never reached keeps its stored value.

@@ -364,6 +364,15 @@ void DbfTable::DeleteRecord(std::uint32_t n) {
   Stamp();
 }
 
+void DbfTable::UndeleteRecord(std::uint32_t n) {
+  RequireWritable();
+  if (n >= layout_.record_count) throw AppError("The record was deleted by another user");
+  WriteAt(&kDbfLive, 1, layout_.RecordOffset(n));
+  WriteAt(DbfDateAndCount(0).data(), 3, 1);
+  Sync();
+  Stamp();
+}
+
 // What an append changes, kept so that a failed one can put the file back as it was.
 struct DbfTable::AppendUndo {
   std::uint64_t old_size = 0;  // the file's length before the append

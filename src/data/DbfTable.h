@@ -88,6 +88,9 @@ class DbfTable {
   void UpdateRecord(std::uint32_t n, const std::string& record);
   // Sets the deletion flag of record n; raises as UpdateRecord when the count does not reach it.
   void DeleteRecord(std::uint32_t n);
+  // Clears it again (the values untouched); the caller has checked, under the record's lock,
+  // that the record is the one it deleted.
+  void UndeleteRecord(std::uint32_t n);
   // Appends records (each record_length bytes, flag included) under the header lock, after
   // re-reading the count from the file. `fill` is called for i = 0, 1, ... with a buffer to fill
   // and returns false when there are no more. Returns the number of the first new record; the

@@ -9,7 +9,7 @@
 #include "data/AppError.h"
 #include "data/CodePage.h"
 #include "data/DbfTable.h"
-#include "data/EntryFields.h"
+#include "data/EntryTableLayout.h"
 
 namespace quillory {
 namespace {
@@ -113,7 +113,9 @@ bool EntryMatcher::Matches(const unsigned char* record) const {
 // ---------------------------------------------------------------------------------------------
 
 EntrySearch::EntrySearch(const std::string& table_path, std::string_view text)
-    : table_(DbfTable::Open(table_path)), matcher_(table_->Layout(), text) {
+    : table_(DbfTable::Open(table_path)),
+      matcher_(table_->Layout(), text),
+      slots_(MatchEntryFields(table_->Layout(), "Query1")) {
   total_ = table_->Probe().record_count;
   if (!matcher_.Searches()) {
     finished_ = true;
@@ -165,6 +167,23 @@ void EntrySearch::Run() {
     finished_ = true;
   }
   changed_.notify_all();
+}
+
+bool EntrySearch::ReadEntry(std::uint32_t n,
+                            std::array<std::string, kEntryFieldCount>& values) const {
+  std::string record;
+  if (!table_->ReadRecord(n, record) || record[0] == kDbfDeleted) return false;
+  for (int k = 0; k < kEntryFieldCount; ++k) {
+    const DbfField& f = table_->Layout().fields[slots_[k]];
+    values[k] = std::string(TrimFieldValue(std::string_view(record).substr(f.offset, f.width)));
+  }
+  return true;
+}
+
+bool EntrySearch::TableLooksUnchanged() const { return table_->LooksUnchanged(); }
+
+std::string EntrySearch::CodePage() const {
+  return CodePageOfLanguageDriver(table_->Layout().language_driver);
 }
 
 bool EntrySearch::Finished() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "data/DbfFormat.h"
+#include "data/EntryRecord.h"
 
 namespace quillory {
 
@@ -83,14 +85,20 @@ class EntrySearch {
   // True when either happened.
   bool WaitForMore(std::size_t known, std::chrono::milliseconds timeout) const;
 
-  // The table file, open for reading the found records (by the thread that made the search).
-  const DbfTable& Table() const { return *table_; }
+  // Reads the eleven values of a record (record order, trailing blanks cut) as the file holds it
+  // now, for showing a result. False when the record is no longer a live one of the file.
+  bool ReadEntry(std::uint32_t n, std::array<std::string, kEntryFieldCount>& values) const;
+  // False once the file's size or modification time differ from when the search began.
+  bool TableLooksUnchanged() const;
+  // The table's code page, as Dataset::CodePage names it.
+  std::string CodePage() const;
 
  private:
   void Run();
 
   std::shared_ptr<DbfTable> table_;
   EntryMatcher matcher_;
+  std::vector<int> slots_;  // the eleven fields' indexes in the file, in record order
   std::uint32_t total_ = 0;
   std::atomic<bool> cancel_{false};
   std::atomic<std::uint32_t> scanned_{0};

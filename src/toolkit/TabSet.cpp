@@ -67,6 +67,11 @@ void TabSet::SetTabIndex(int index) {
   emit tabChanged(index);
 }
 
+void TabSet::ClearSelection() {
+  tab_index_ = -1;
+  update();
+}
+
 void TabSet::SetDrawTabHandler(DrawTabHandler handler) {
   draw_tab_ = std::move(handler);
   update();

@@ -34,6 +34,9 @@ class TabSet : public QWidget {
   int TabIndex() const { return tab_index_; }
   // Selects a tab (scrolling it into view) and emits tabChanged; nothing when already selected.
   void SetTabIndex(int index);
+  // Leaves no tab selected (TabIndex -1), without tabChanged; the next selection of any tab then
+  // emits it.
+  void ClearSelection();
 
   void SetDrawTabHandler(DrawTabHandler handler);
 

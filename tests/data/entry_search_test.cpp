@@ -8,7 +8,7 @@
 
 #include "data/CodePage.h"
 #include "data/DbfTable.h"
-#include "data/EntryFields.h"
+#include "data/EntryTableLayout.h"
 #include "data/EntrySearch.h"
 #include "data/TableFile.h"
 #include "support/TestTable.h"

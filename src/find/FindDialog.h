@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace quillory {
+
+class Dataset;
+class EntrySearch;
+class FindResultModel;
+
+// The help topic of Find (and of Undo Delete, on the same page).
+inline constexpr int kFindHelpTopic = 9;
+
+// The modeless "Find Entry" window: one search field and the list of the entries where any of
+// the eleven fields contains its text (letter case and accents ignored, as the letter query
+// does), with the count above it.
+//
+// The search runs on a thread of its own (EntrySearch) a moment after the user stops typing;
+// the list fills in as results come, and each keystroke cancels the search under way. The list
+// reads each shown row from the file when it is painted, so a million results cost no more than
+// ten. When the window is activated again after the table changed (an entry deleted in the main
+// window, another folder opened), the search runs again, keeping the chosen row where it can.
+//
+// Enter, a double-click or Show Entry emits entryChosen with the record's number; the main window
+// then shows that entry. The dialog never changes the table.
+class FindDialog : public QDialog {
+  Q_OBJECT
+ public:
+  // Searches the table that `query` is open on (its folder and code page at each search).
+  explicit FindDialog(Dataset& query, QWidget* parent = nullptr);
+  ~FindDialog() override;
+
+  // The record numbers (from 0, file order) of the entries the list holds now: the whole result
+  // once SearchFinished(), else what was found so far. Empty while the field is empty.
+  std::vector<std::uint32_t> ResultRecords() const;
+  bool SearchFinished() const;
+  // The list's count line as shown ("37 entries").
+  QString CountText() const;
+
+  // Runs the search for the field's text now (typing does so after a short pause). Raises
+  // AppError when the table cannot be opened.
+  void StartSearch();
+  // Takes the results found since the last call into the list (a timer does so while a search
+  // runs). Raises AppError when the search stopped on a fault of the file.
+  void TakeResults();
+
+  // Components.
+  QLineEdit* SearchEdit = nullptr;
+  QLabel* CountLabel = nullptr;
+  QTableView* ResultList = nullptr;
+  QPushButton* ShowButton = nullptr;
+  QPushButton* CloseButton = nullptr;
+  QPushButton* HelpButton = nullptr;
+
+ signals:
+  void entryChosen(quint32 record);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void SearchTextChanged();
+  void ChooseCurrent();
+  void UpdateCount();
+  bool Stale() const;
+
+  Dataset& query_;
+  std::unique_ptr<EntrySearch> search_;
+  std::string searched_folder_;
+  FindResultModel* model_ = nullptr;
+  long long pending_choice_ = -1;  // a record to make current again once the new search finds it
+  QTimer pause_;  // the pause after a keystroke before the search starts
+  QTimer poll_;   // takes results while a search runs
+};
+
+}  // namespace quillory
