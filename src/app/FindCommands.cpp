@@ -38,11 +38,7 @@ void MainWindow::Find1Click() {
     connect(FindDialog1, &FindDialog::entryChosen, this,
             guarded([this](quint32 record) { ShowRecord(record); }));
   }
-  FindDialog1->show();
-  FindDialog1->raise();
-  FindDialog1->activateWindow();
-  FindDialog1->SearchEdit->setFocus();
-  FindDialog1->SearchEdit->selectAll();
+  FindDialog1->Present();
 }
 
 void MainWindow::ShowRecord(std::uint32_t n) {

@@ -489,7 +489,7 @@ void Query::OpenResult() {
       throw AppError("Invalid SQL statement: no field " + *statement.where_field + " in table " +
                      statement.table + ": " + SqlText());
     }
-    Result().SetCondition(where, statement.like_pattern);
+    Result().SetCondition(where, statement.like_pattern, statement.like_escape);
   }
 }
 

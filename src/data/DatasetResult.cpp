@@ -20,6 +20,7 @@ struct LikeScan {
   std::size_t offset;
   std::size_t width;
   std::string_view pattern;
+  std::optional<char> escape;
   unsigned char (*fold)(unsigned char);
   std::vector<std::uint32_t>* rows;
 };
@@ -30,7 +31,7 @@ void VisitLike(const unsigned char* records, std::uint32_t first, std::uint32_t 
   for (std::uint32_t i = 0; i < count; ++i, records += scan->record_length) {
     if (records[0] == kDbfDeleted) continue;
     std::string_view raw(reinterpret_cast<const char*>(records) + scan->offset, scan->width);
-    if (LikeMatches(TrimFieldValue(raw), scan->pattern, scan->fold))
+    if (LikeMatches(TrimFieldValue(raw), scan->pattern, scan->fold, scan->escape))
       scan->rows->push_back(first + i);
   }
 }
@@ -57,8 +58,9 @@ void DatasetResult::Detach() {
 
 const DbfLayout& DatasetResult::Layout() const { return table_->Layout(); }
 
-void DatasetResult::SetCondition(int file_field, std::string like_pattern) {
-  condition_ = Condition{file_field, std::move(like_pattern)};
+void DatasetResult::SetCondition(int file_field, std::string like_pattern,
+                                 std::optional<char> escape) {
+  condition_ = Condition{file_field, std::move(like_pattern), escape};
 }
 
 unsigned char (*DatasetResult::Fold() const)(unsigned char) {
@@ -90,14 +92,13 @@ void DatasetResult::EvaluateCondition() {
   const DbfField& field = table_->Layout().fields[condition_->file_field];
   const std::string& pattern = condition_->pattern;
   const bool on_name1 = field.offset == index_->name1_offset;
-  const unsigned char first = pattern.empty() ? 0 : static_cast<unsigned char>(pattern[0]);
-  const unsigned char key = Fold()(first);
-  if (on_name1 && first != 0 && first != '%' && first != '_' && key != ' ' &&
-      key != TableIndex::kDeleted) {
+  const std::optional<char> escape = condition_->escape;
+  const std::optional<LikeFirst> first = LikeFixedFirst(pattern, escape);
+  const unsigned char key = first ? Fold()(first->byte) : 0;
+  if (on_name1 && first && first->byte != 0 && key != ' ' && key != TableIndex::kDeleted) {
     // The index knows every record's first letter: only its candidates need a look, and none at
     // all when the rest of the pattern is only %.
-    const bool rest_is_any =
-        pattern.size() > 1 && pattern.find_first_not_of('%', 1) == std::string::npos;
+    const bool rest_is_any = first->rest_is_any;
     const std::vector<std::uint32_t>& candidates = index_->by_key[key];
     if (rest_is_any) {
       rows_.assign(candidates.begin(), candidates.end());
@@ -108,7 +109,7 @@ void DatasetResult::EvaluateCondition() {
       if (!table_->ReadRecord(n, record) || record[0] == kDbfDeleted) continue;
       std::string_view value =
           TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
-      if (!LikeMatches(value, pattern, Fold())) continue;
+      if (!LikeMatches(value, pattern, Fold(), escape)) continue;
       rows_.push_back(n);
     }
   } else {
@@ -116,6 +117,7 @@ void DatasetResult::EvaluateCondition() {
                   static_cast<std::size_t>(field.offset),
                   static_cast<std::size_t>(field.width),
                   pattern,
+                  escape,
                   Fold(),
                   &rows_};
     table_->Scan(0, static_cast<std::uint32_t>(keys.size()), VisitLike, &scan);

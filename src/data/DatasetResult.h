@@ -43,7 +43,8 @@ class DatasetResult {
   const DbfLayout& Layout() const;
 
   // Keeps only the records whose field (index into Layout().fields) matches a LIKE pattern.
-  void SetCondition(int file_field, std::string like_pattern);
+  void SetCondition(int file_field, std::string like_pattern,
+                    std::optional<char> escape = std::nullopt);
 
   // Reads the rows from the index and the file. Evaluate leaves no row current; Reevaluate
   // keeps the current record, or when it is gone its position.
@@ -88,6 +89,7 @@ class DatasetResult {
   struct Condition {
     int file_field;
     std::string pattern;
+    std::optional<char> escape;
   };
   std::optional<Condition> condition_;
 

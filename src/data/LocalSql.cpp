@@ -23,8 +23,26 @@ class Parser {
     Keyword("where");
     s.where_field = Name("a field name after WHERE", false);
     Keyword("like");
-    s.like_pattern = String();
-    if (!AtEnd()) Fail("unexpected text after the pattern");
+    s.like_pattern = String("expected a quoted pattern after LIKE");
+    if (AtEnd()) return s;
+    const std::size_t after_pattern = at_;
+    if (!EqualsIgnoringCase(Word(), "escape")) {
+      at_ = after_pattern;
+      Fail("unexpected text after the pattern");
+    }
+    const std::string escape = String("expected a quoted character after ESCAPE");
+    if (escape.size() != 1) Fail("the ESCAPE string must be one character");
+    if (escape[0] == '%' || escape[0] == '_') Fail("% and _ cannot be the escape character");
+    s.like_escape = escape[0];
+    for (std::size_t i = 0; i < s.like_pattern.size(); ++i) {
+      if (s.like_pattern[i] != escape[0]) continue;
+      const char next = i + 1 < s.like_pattern.size() ? s.like_pattern[i + 1] : '\0';
+      if (i + 1 == s.like_pattern.size() || (next != '%' && next != '_' && next != escape[0])) {
+        Fail("the escape character must be followed by %, _ or itself");
+      }
+      ++i;
+    }
+    if (!AtEnd()) Fail("unexpected text after the escape character");
     return s;
   }
 
@@ -91,11 +109,9 @@ class Parser {
     return name;
   }
 
-  std::string String() {
+  std::string String(const char* what) {
     SkipBlanks();
-    if (at_ >= sql_.size() || (sql_[at_] != '"' && sql_[at_] != '\'')) {
-      Fail("expected a quoted pattern after LIKE");
-    }
+    if (at_ >= sql_.size() || (sql_[at_] != '"' && sql_[at_] != '\'')) Fail(what);
     const char quote = sql_[at_++];
     std::string text;
     for (;;) {
@@ -122,18 +138,22 @@ class Parser {
 SelectStatement ParseSelect(std::string_view sql) { return Parser(sql).Parse(); }
 
 bool LikeMatches(std::string_view value, std::string_view pattern,
-                 unsigned char (*fold)(unsigned char)) {
-  // Greedy match with one backtrack point: the last % seen.
+                 unsigned char (*fold)(unsigned char), std::optional<char> escape) {
+  // Greedy match with one backtrack point: the last % seen. An escaped character (the escape
+  // byte and the one after it, checked by the parser) matches that one character.
   std::size_t v = 0, p = 0;
   std::size_t star_p = std::string_view::npos, star_v = 0;
   while (v < value.size()) {
-    if (p < pattern.size() && pattern[p] == '%') {
+    const bool escaped = escape && p + 1 < pattern.size() && pattern[p] == *escape;
+    const std::size_t width = escaped ? 2 : 1;
+    const char c = p < pattern.size() ? pattern[p + width - 1] : '\0';
+    if (p < pattern.size() && !escaped && c == '%') {
       star_p = p++;
       star_v = v;
     } else if (p < pattern.size() &&
-               (pattern[p] == '_' || fold(static_cast<unsigned char>(pattern[p])) ==
-                                         fold(static_cast<unsigned char>(value[v])))) {
-      ++p;
+               ((!escaped && c == '_') || fold(static_cast<unsigned char>(c)) ==
+                                              fold(static_cast<unsigned char>(value[v])))) {
+      p += width;
       ++v;
     } else if (star_p != std::string_view::npos) {
       p = star_p + 1;
@@ -144,6 +164,21 @@ bool LikeMatches(std::string_view value, std::string_view pattern,
   }
   while (p < pattern.size() && pattern[p] == '%') ++p;
   return p == pattern.size();
+}
+
+std::optional<LikeFirst> LikeFixedFirst(std::string_view pattern, std::optional<char> escape) {
+  if (pattern.empty()) return std::nullopt;
+  std::size_t rest = 1;
+  unsigned char first = static_cast<unsigned char>(pattern[0]);
+  if (escape && pattern[0] == *escape && pattern.size() > 1) {
+    first = static_cast<unsigned char>(pattern[1]);
+    rest = 2;
+  } else if (first == '%' || first == '_') {
+    return std::nullopt;
+  }
+  const bool rest_is_any = rest < pattern.size() &&
+                           pattern.find_first_not_of('%', rest) == std::string_view::npos;
+  return LikeFirst{first, rest_is_any};
 }
 
 }  // namespace quillory

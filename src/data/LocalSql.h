@@ -8,15 +8,19 @@ namespace quillory {
 
 // The local SQL dialect, just as far as the program uses it:
 //   select * from TABLE
-//   select * from TABLE where FIELD like STRING
+//   select * from TABLE where FIELD like STRING [escape STRING]
 // Keywords and names in any letter case; STRING in double or single quotes (a quote doubled
 // inside stands for itself); in the pattern % is any run of characters and _ one character.
+// ESCAPE names one character (neither % nor _) that makes the % or _ after it, or itself, an
+// ordinary character of the pattern; anything else after it is an error, as is a pattern that
+// ends in it.
 // TABLE is a plain name (letters, digits, '_', '-', '$' and at most one '.' for an extension),
 // never a path, so no statement can reach anything but a table file of the folder.
 struct SelectStatement {
   std::string table;
   std::optional<std::string> where_field;
   std::string like_pattern;
+  std::optional<char> like_escape;
 };
 
 // Raises AppError "Invalid SQL statement: <reason>: <statement>" for anything else.
@@ -24,6 +28,15 @@ SelectStatement ParseSelect(std::string_view sql);
 
 // LIKE: matches the whole value; `fold` maps a byte for comparison (case and accents).
 bool LikeMatches(std::string_view value, std::string_view pattern,
-                 unsigned char (*fold)(unsigned char));
+                 unsigned char (*fold)(unsigned char), std::optional<char> escape = std::nullopt);
+
+// When every value a pattern matches begins with one fixed byte: that byte, and whether the rest
+// of the pattern matches any rest ("M%": 'M' and true; "M_": 'M' and false). nullopt for an
+// empty pattern or one that begins with a wildcard.
+struct LikeFirst {
+  unsigned char byte;
+  bool rest_is_any;
+};
+std::optional<LikeFirst> LikeFixedFirst(std::string_view pattern, std::optional<char> escape);
 
 }  // namespace quillory

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "data/AppError.h"
 #include "data/BrowseGroup.h"
 #include "data/EntryRecord.h"
+#include "data/Dataset.h"
+#include "data/EntryTableLayout.h"
 #include "data/EntrySearch.h"
 #include "data/TableFile.h"
 #include "toolkit/Guarded.h"
@@ -124,7 +127,7 @@ class FindResultModel : public QAbstractTableModel {
 FindDialog::FindDialog(Dataset& query, QWidget* parent) : QDialog(parent), query_(query) {
   setWindowTitle(QStringLiteral("Find Entry"));
   setModal(false);
-  resize(620, 380);
+  resize(580, 340);
 
   auto* find_label = new QLabel(QStringLiteral("&Find:"), this);
   SearchEdit = new QLineEdit(this);
@@ -145,7 +148,7 @@ FindDialog::FindDialog(Dataset& query, QWidget* parent) : QDialog(parent), query
   ResultList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ResultList->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   ResultList->horizontalHeader()->setHighlightSections(false);
-  const int widths[] = {150, 120, 120, 100};
+  const int widths[] = {130, 105, 105, 95};
   for (int c = 0; c < 4; ++c) ResultList->setColumnWidth(c, widths[c]);
   ResultList->horizontalHeader()->setStretchLastSection(true);
 
@@ -153,6 +156,7 @@ FindDialog::FindDialog(Dataset& query, QWidget* parent) : QDialog(parent), query
   ShowButton = buttons->addButton(QStringLiteral("&Show Entry"), QDialogButtonBox::ActionRole);
   CloseButton = buttons->addButton(QDialogButtonBox::Close);
   HelpButton = buttons->addButton(QDialogButtonBox::Help);
+  for (QPushButton* b : {CloseButton, HelpButton}) b->setIcon(QIcon());  // as the other windows
   ShowButton->setDefault(true);  // Enter in the field or the list shows the current result
   ShowButton->setEnabled(false);
 
@@ -190,6 +194,30 @@ std::vector<std::uint32_t> FindDialog::ResultRecords() const { return model_->Re
 bool FindDialog::SearchFinished() const { return !search_ || search_->Finished(); }
 
 QString FindDialog::CountText() const { return CountLabel->text(); }
+
+void FindDialog::Present() {
+  if (!placed_ && parentWidget() != nullptr) {
+    // The first time beside the main window rather than over its grid: below it where the
+    // screen has room, else to its right, else in the corner.
+    placed_ = true;
+    const QRect owner = parentWidget()->window()->frameGeometry();
+    const QRect area = parentWidget()->screen()->availableGeometry();
+    const QSize size = frameGeometry().size().expandedTo(this->size());
+    if (owner.bottom() + 8 + size.height() <= area.bottom()) {
+      move(std::max(area.left(), owner.left()), owner.bottom() + 8);
+    } else if (owner.right() + 8 + size.width() <= area.right()) {
+      move(owner.right() + 8, std::max(area.top(), owner.top()));
+    } else {
+      // A small screen: in its lower right corner, covering as little of the grid as it can.
+      move(area.right() - size.width(), area.bottom() - size.height());
+    }
+  }
+  show();
+  raise();
+  activateWindow();
+  SearchEdit->setFocus();
+  SearchEdit->selectAll();
+}
 
 void FindDialog::SearchTextChanged() {
   // The search under way answers a text that is no longer there.

@@ -47,6 +47,9 @@ class FindDialog : public QDialog {
   // The list's count line as shown ("37 entries").
   QString CountText() const;
 
+  // Shows the window (again) in front, with the search field's text selected for typing over.
+  void Present();
+
   // Runs the search for the field's text now (typing does so after a short pause). Raises
   // AppError when the table cannot be opened.
   void StartSearch();
@@ -79,7 +82,8 @@ class FindDialog : public QDialog {
   std::unique_ptr<EntrySearch> search_;
   std::string searched_folder_;
   FindResultModel* model_ = nullptr;
-  long long pending_choice_ = -1;  // a record to make current again once the new search finds it
+  long long pending_choice_ = -1;
+  bool placed_ = false;  // a record to make current again once the new search finds it
   QTimer pause_;  // the pause after a keystroke before the search starts
   QTimer poll_;   // takes results while a search runs
 };

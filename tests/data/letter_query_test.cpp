@@ -197,25 +197,34 @@ TEST_F(LetterQueryTest, TheDialectReadsEveryFormTheProgramMightSend) {
   // the file answers.
   testing::DbfBytes t = testing::DbfBytes::Entries();
   t.Add({"Adams", "x"}).Add({"Gala", "xa"}, '*').Add({"Allen", "y"}).Add({"Baker", "x_1"});
-  t.Add({"O'Neil"}).WriteTo(folder_ + "VESK.DBF");
+  t.Add({"O'Neil"}).Add({"%Off", "z"}).Add({"_Under"}).Add({"\\Back"});
+  t.WriteTo(folder_ + "VESK.DBF");
   struct Case {
     std::string sql;
     std::vector<std::string> names;
   };
   const std::vector<Case> cases = {
-      {"select * from vesk", {"Adams", "Allen", "Baker", "O'Neil"}},
+      {"select * from vesk", {"Adams", "Allen", "Baker", "O'Neil", "%Off", "_Under", "\\Back"}},
       {"SELECT * FROM VESK WHERE NAME1 LIKE 'a%'", {"Adams", "Allen"}},
-      {"Select  *\n from  Vesk.dbf\twhere name1 like \"%e%\" ;", {"Allen", "Baker", "O'Neil"}},
+      {"Select  *\n from  Vesk.dbf\twhere name1 like \"%e%\" ;",
+       {"Allen", "Baker", "O'Neil", "_Under"}},
       {"select * from vesk where Name1 like \"A_ams\"", {"Adams"}},
       {"select * from vesk where NAME1 like \"a%S\"", {"Adams"}},
       {"select * from vesk where name2 like 'x%'", {"Adams", "Baker"}},
       {"select * from vesk where name2 like 'x\\_%'", {}},
+      // ESCAPE makes a wildcard (or the escape character itself) an ordinary character.
+      {"select * from vesk where name2 like 'x\\_%' escape '\\'", {"Baker"}},
+      {"select * from vesk where name1 like \"\\%%\" escape \"\\\"", {"%Off"}},
+      {"select * from vesk where name1 like \"!_%\" ESCAPE \"!\"", {"_Under"}},
+      {"select * from vesk where name1 like \"\\\\%\" escape \"\\\"", {"\\Back"}},
+      {"select * from vesk where name1 like \"%!%%\" escape '!'", {"%Off"}},
       {"select * from vesk where name1 like 'O''%'", {"O'Neil"}},
-      {"select * from vesk where name1 like \"%\"", {"Adams", "Allen", "Baker", "O'Neil"}},
+      {"select * from vesk where name1 like \"%\"",
+       {"Adams", "Allen", "Baker", "O'Neil", "%Off", "_Under", "\\Back"}},
       {"select * from vesk where name1 like \"\"", {}},
       {"select * from vesk where name1 like 'a'", {}},  // the whole value, not its first letter
       {"select * from vesk where name1 like 'b%r'", {"Baker"}},
-      {"select * from vesk where name1 like '%a%'", {"Adams", "Allen", "Baker"}},
+      {"select * from vesk where name1 like '%a%'", {"Adams", "Allen", "Baker", "\\Back"}},
       {"select * from vesk where name1 like 'g%'", {}},
       {"select * from vesk where name1 like 'G_la'", {}},
       {"select * from vesk where name2 like '%a'", {}},
@@ -245,6 +254,16 @@ TEST_F(LetterQueryTest, AnythingElseFailsQuotingTheStatement) {
       {"select * from vesk where name1 like 'A%", "the pattern has no closing quote"},
       {"select * from vesk where name1 like 'A%' or 1=1", "unexpected text after the pattern"},
       {"select * from vesk order by name1", "expected WHERE"},
+      {"select * from vesk where name1 like 'A%' escape", "expected a quoted character after ESCAPE"},
+      {"select * from vesk where name1 like 'A%' escape '!!'",
+       "the ESCAPE string must be one character"},
+      {"select * from vesk where name1 like 'A%' escape '%'",
+       "% and _ cannot be the escape character"},
+      {"select * from vesk where name1 like 'A!B%' escape '!'",
+       "the escape character must be followed by %, _ or itself"},
+      {"select * from vesk where name1 like 'A%!' escape '!'",
+       "the escape character must be followed by %, _ or itself"},
+      {"select * from vesk where name1 like '!%' escape '!' x", "unexpected text after the escape character"},
   };
   for (const auto& [sql, reason] : cases) {
     query_.ClearSql();

@@ -76,6 +76,7 @@ class HelpTest : public QObject {
         {6, QStringLiteral("The list of entries")},
         {7, QStringLiteral("The Edit menu")},
         {8, QStringLiteral("Printing address labels")},
+        {9, QStringLiteral("Finding an entry")},
     };
     for (const auto& [topic, title] : topics) {
       ShowHelpTopic(topic);
