@@ -58,11 +58,10 @@ void MainWindow::ShowRecord(std::uint32_t n) {
     }
   } else {
     TabSet1->ClearSelection();
-    const QString banner =
-        group->kind == BrowseGroup::Kind::kNoName
-            ? QStringLiteral("Browse Entries with no name")
-            : QStringLiteral("Browse Entries under '%1'")
-                  .arg(FromTableText(std::string(1, group->character), &Query1));
+    const QString banner = group->kind == BrowseGroup::Kind::kNoName
+                               ? QStringLiteral("Browse Entries with no name")
+                               : QStringLiteral("Browse Entries under '%1'")
+                                     .arg(FromTableText(std::string(1, group->character), &Query1));
     Panel1->setText(banner);
     SelectInitial(GroupPattern(*group));
     ShowEntryCounts();

@@ -251,7 +251,7 @@ bool DbfTable::ReadRecord(std::uint32_t n, std::string& out) const {
 }
 
 std::uint32_t DbfTable::ReadRecords(std::uint32_t first, std::uint32_t count,
-                                   std::string& out) const {
+                                    std::string& out) const {
   if (first >= layout_.record_count) {
     out.clear();
     return 0;

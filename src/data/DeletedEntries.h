@@ -16,9 +16,9 @@ namespace quillory {
 
 // One delete made by this program.
 struct DeletedEntry {
-  std::string folder;     // the datasets' DatabaseName at the time
-  std::uint32_t record;   // record number from 0
-  std::string bytes;      // the whole record as the file held it after the delete, flag '*'
+  std::string folder;    // the datasets' DatabaseName at the time
+  std::uint32_t record;  // record number from 0
+  std::string bytes;     // the whole record as the file held it after the delete, flag '*'
 };
 
 // The entry that record n of folder's VESK.DBF holds now, when it is a deleted one; nullopt when

@@ -28,8 +28,8 @@ EntryMatcher::EntryMatcher(const DbfLayout& layout, std::string_view text)
     : fold_(FoldTable(CodePageOfLanguageDriver(layout.language_driver) == "windows-1252")) {
   for (int slot : MatchEntryFields(layout, "Query1")) {
     const DbfField& f = layout.fields[slot];
-    fields_.push_back(Span{static_cast<std::uint32_t>(f.offset),
-                           static_cast<std::uint32_t>(f.offset + f.width)});
+    fields_.push_back(
+        Span{static_cast<std::uint32_t>(f.offset), static_cast<std::uint32_t>(f.offset + f.width)});
   }
   std::sort(fields_.begin(), fields_.end(),
             [](const Span& a, const Span& b) { return a.begin < b.begin; });
@@ -84,9 +84,7 @@ bool EntryMatcher::Matches(const unsigned char* record) const {
   // of ASCII) or has its high bit set (an accented letter); everything else is passed over.
   const std::uint8_t want = needle_[anchor_] | 0x20;
   const auto anchor = static_cast<std::uint32_t>(anchor_);
-  auto candidate = [&](std::uint32_t p) {
-    return p >= anchor && MatchesAt(record, p - anchor);
-  };
+  auto candidate = [&](std::uint32_t p) { return p >= anchor && MatchesAt(record, p - anchor); };
   for (const Span& span : spans_) {
     std::uint32_t p = span.begin + anchor;
 #if defined(__SSE2__)

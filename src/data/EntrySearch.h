@@ -46,12 +46,12 @@ class EntryMatcher {
 
   std::vector<std::uint8_t> needle_;  // folded
   const std::uint8_t* fold_ = nullptr;
-  std::size_t anchor_ = 0;     // the needle's first byte that is not a blank
-  bool all_blanks_ = false;    // a needle of blanks only
-  bool ends_in_blank_ = false; // a match must then end before the value's trailing blanks
+  std::size_t anchor_ = 0;      // the needle's first byte that is not a blank
+  bool all_blanks_ = false;     // a needle of blanks only
+  bool ends_in_blank_ = false;  // a match must then end before the value's trailing blanks
   std::vector<Span> spans_;
-  std::vector<Span> fields_;             // the eleven, by offset
-  std::vector<std::int8_t> field_of_;    // record byte -> index in fields_, or -1
+  std::vector<Span> fields_;           // the eleven, by offset
+  std::vector<std::int8_t> field_of_;  // record byte -> index in fields_, or -1
 };
 
 // One search of a table file for a text, run on a thread of its own so that the caller (the

@@ -176,8 +176,8 @@ std::optional<LikeFirst> LikeFixedFirst(std::string_view pattern, std::optional<
   } else if (first == '%' || first == '_') {
     return std::nullopt;
   }
-  const bool rest_is_any = rest < pattern.size() &&
-                           pattern.find_first_not_of('%', rest) == std::string_view::npos;
+  const bool rest_is_any =
+      rest < pattern.size() && pattern.find_first_not_of('%', rest) == std::string_view::npos;
   return LikeFirst{first, rest_is_any};
 }
 

@@ -17,10 +17,10 @@
 
 #include "data/AppError.h"
 #include "data/BrowseGroup.h"
-#include "data/EntryRecord.h"
 #include "data/Dataset.h"
-#include "data/EntryTableLayout.h"
+#include "data/EntryRecord.h"
 #include "data/EntrySearch.h"
+#include "data/EntryTableLayout.h"
 #include "data/TableFile.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/HelpViewer.h"

@@ -84,8 +84,8 @@ class FindDialog : public QDialog {
   FindResultModel* model_ = nullptr;
   long long pending_choice_ = -1;
   bool placed_ = false;  // a record to make current again once the new search finds it
-  QTimer pause_;  // the pause after a keystroke before the search starts
-  QTimer poll_;   // takes results while a search runs
+  QTimer pause_;         // the pause after a keystroke before the search starts
+  QTimer poll_;          // takes results while a search runs
 };
 
 }  // namespace quillory

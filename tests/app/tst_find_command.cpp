@@ -133,16 +133,15 @@ class FindCommandTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<std::vector<std::uint32_t>>("records");
     QTest::addColumn<QString>("count");
-    QTest::newRow("town, notes, any case") << "leeds" << std::vector<std::uint32_t>{1, 2, 5}
-                                           << "3 entries";
+    QTest::newRow("town, notes, any case")
+        << "leeds" << std::vector<std::uint32_t>{1, 2, 5} << "3 entries";
     QTest::newRow("accents ignored") << "EMILE" << std::vector<std::uint32_t>{0} << "1 entry";
-    QTest::newRow("accented text") << QStringLiteral("zol\u00E0") << std::vector<std::uint32_t>{0}
-                                   << "1 entry";
-    QTest::newRow("a wildcard character is plain text") << "%" << std::vector<std::uint32_t>{6}
-                                                         << "1 entry";
-    QTest::newRow("a character the table cannot hold") << QStringLiteral("\u4E2D")
-                                                        << std::vector<std::uint32_t>{}
-                                                        << "0 entries";
+    QTest::newRow("accented text")
+        << QStringLiteral("zol\u00E0") << std::vector<std::uint32_t>{0} << "1 entry";
+    QTest::newRow("a wildcard character is plain text")
+        << "%" << std::vector<std::uint32_t>{6} << "1 entry";
+    QTest::newRow("a character the table cannot hold")
+        << QStringLiteral("\u4E2D") << std::vector<std::uint32_t>{} << "0 entries";
   }
 
   void FindListsEveryEntryThatHoldsTheText() {

@@ -8,8 +8,8 @@
 
 #include "data/CodePage.h"
 #include "data/DbfTable.h"
-#include "data/EntryTableLayout.h"
 #include "data/EntrySearch.h"
+#include "data/EntryTableLayout.h"
 #include "data/TableFile.h"
 #include "support/TestTable.h"
 
@@ -19,9 +19,9 @@ namespace {
 using testing::TestEntry;
 
 std::array<std::string TestEntry::*, 11> kSlots = {
-    &TestEntry::name1,  &TestEntry::name2,  &TestEntry::street, &TestEntry::area,
-    &TestEntry::town,   &TestEntry::postcode, &TestEntry::phone, &TestEntry::fax,
-    &TestEntry::notes1, &TestEntry::notes2, &TestEntry::notes3};
+    &TestEntry::name1,  &TestEntry::name2,    &TestEntry::street, &TestEntry::area,
+    &TestEntry::town,   &TestEntry::postcode, &TestEntry::phone,  &TestEntry::fax,
+    &TestEntry::notes1, &TestEntry::notes2,   &TestEntry::notes3};
 constexpr int kWidths[11] = {50, 50, 100, 50, 50, 10, 15, 15, 100, 100, 100};
 
 std::string TablePath(const std::string& folder) { return FindTableFile(folder, "VESK.DBF"); }
@@ -45,7 +45,10 @@ TEST(EntrySearchTest, MatchesCaseAndAccentBlindInsideTheValue) {
       {"a part, other case", "Smithson", "THS", true},
       {"accents of Windows-1252 letters", "\xC9mile Zola" /* Émile */, "emile", true},
       {"accented text finds the plain", "Emile", "\xE9MIL" /* éMIL */, true},
-      {"other accents alike", "Stra\xDF" "e \xD8ster" /* Straße Øster */, "oster", true},
+      {"other accents alike",
+       "Stra\xDF"
+       "e \xD8ster" /* Straße Øster */,
+       "oster", true},
       {"the whole value", "Ng", "ng", true},
       {"not there", "Smith", "smyth", false},
       {"longer than the value", "Li", "Lim", false},
@@ -109,7 +112,8 @@ TEST(EntrySearchTest, AgreesWithThePlainRuleOnRandomEntries) {
   };
   std::vector<TestEntry> entries(400);
   for (TestEntry& e : entries) {
-    for (int f = 0; f < 11; ++f) e.*kSlots[f] = text(std::min(kWidths[f], 40)).substr(0, kWidths[f]);
+    for (int f = 0; f < 11; ++f)
+      e.*kSlots[f] = text(std::min(kWidths[f], 40)).substr(0, kWidths[f]);
   }
   const std::string folder = testing::MakeTempFolder();
   testing::WriteTestTable(folder, entries);

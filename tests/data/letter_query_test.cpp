@@ -254,7 +254,8 @@ TEST_F(LetterQueryTest, AnythingElseFailsQuotingTheStatement) {
       {"select * from vesk where name1 like 'A%", "the pattern has no closing quote"},
       {"select * from vesk where name1 like 'A%' or 1=1", "unexpected text after the pattern"},
       {"select * from vesk order by name1", "expected WHERE"},
-      {"select * from vesk where name1 like 'A%' escape", "expected a quoted character after ESCAPE"},
+      {"select * from vesk where name1 like 'A%' escape",
+       "expected a quoted character after ESCAPE"},
       {"select * from vesk where name1 like 'A%' escape '!!'",
        "the ESCAPE string must be one character"},
       {"select * from vesk where name1 like 'A%' escape '%'",
@@ -263,7 +264,8 @@ TEST_F(LetterQueryTest, AnythingElseFailsQuotingTheStatement) {
        "the escape character must be followed by %, _ or itself"},
       {"select * from vesk where name1 like 'A%!' escape '!'",
        "the escape character must be followed by %, _ or itself"},
-      {"select * from vesk where name1 like '!%' escape '!' x", "unexpected text after the escape character"},
+      {"select * from vesk where name1 like '!%' escape '!' x",
+       "unexpected text after the escape character"},
   };
   for (const auto& [sql, reason] : cases) {
     query_.ClearSql();
