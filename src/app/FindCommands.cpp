@@ -8,6 +8,7 @@
 #include "data/LetterQuery.h"
 #include "find/FindDialog.h"
 #include "toolkit/DBGrid.h"
+#include "toolkit/DataSource.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/HelpViewer.h"
 #include "toolkit/MessageBoxes.h"
@@ -27,9 +28,9 @@ void MainWindow::AddFindItems() {
   SetHelpContext(UndoDelete1, kFindHelpTopic);
   connect(Find1, &QAction::triggered, this, guarded([this] { Find1Click(); }));
   connect(UndoDelete1, &QAction::triggered, this, guarded([this] { UndoDelete1Click(); }));
-  // The list of deletes belongs to one folder; Open of another forgets it (after Open1Click,
-  // which is connected first, and also when that failed half-way).
-  connect(Open1, &QAction::triggered, this, [this] { UpdateUndoDelete1(); });
+  // The list of deletes belongs to one folder: whenever Query1 opens or closes (Open of another
+  // folder does both), the deletes of any other folder are forgotten.
+  connect(DataSource2.get(), &DataSource::dataSetChanged, this, [this] { UpdateUndoDelete1(); });
 }
 
 void MainWindow::Find1Click() {

@@ -191,7 +191,7 @@ FindDialog::~FindDialog() = default;
 
 std::vector<std::uint32_t> FindDialog::ResultRecords() const { return model_->Records(); }
 
-bool FindDialog::SearchFinished() const { return !search_ || search_->Finished(); }
+bool FindDialog::SearchFinished() const { return !search_ || complete_; }
 
 QString FindDialog::CountText() const { return CountLabel->text(); }
 
@@ -231,6 +231,7 @@ void FindDialog::StartSearch() {
   poll_.stop();
   search_.reset();  // cancels and waits for the one before, a block's time at most
   pending_choice_ = -1;
+  complete_ = false;
   model_->Reset(nullptr);
   ShowButton->setEnabled(false);
   searched_folder_ = query_.DatabaseName();
@@ -249,7 +250,7 @@ void FindDialog::StartSearch() {
   search_ = std::make_unique<EntrySearch>(path, bytes);
   model_->Reset(search_.get());
   UpdateCount();
-  if (!search_->Finished()) poll_.start();
+  poll_.start();  // also when it finished already: the timer takes its results and stops
 }
 
 void FindDialog::TakeResults() {
@@ -274,7 +275,10 @@ void FindDialog::TakeResults() {
       pending_choice_ = -1;  // it is no longer found
     }
   }
-  if (finished) poll_.stop();
+  if (finished) {
+    poll_.stop();
+    complete_ = true;
+  }
   UpdateCount();
   if (finished && !search_->Error().empty()) throw AppError(search_->Error());
 }
@@ -282,7 +286,7 @@ void FindDialog::TakeResults() {
 void FindDialog::UpdateCount() {
   const auto n = model_->Records().size();
   QString text = n == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(n);
-  if (search_ && !search_->Finished()) text += QStringLiteral(" so far, searching ...");
+  if (search_ && !complete_) text += QStringLiteral(" so far, searching ...");
   CountLabel->setText(text);
 }
 

@@ -41,7 +41,8 @@ class FindDialog : public QDialog {
   ~FindDialog() override;
 
   // The record numbers (from 0, file order) of the entries the list holds now: the whole result
-  // once SearchFinished(), else what was found so far. Empty while the field is empty.
+  // once SearchFinished() (the search ended and the list took all it found), else what was
+  // found so far. Empty while the field is empty.
   std::vector<std::uint32_t> ResultRecords() const;
   bool SearchFinished() const;
   // The list's count line as shown ("37 entries").
@@ -83,9 +84,11 @@ class FindDialog : public QDialog {
   std::string searched_folder_;
   FindResultModel* model_ = nullptr;
   long long pending_choice_ = -1;
-  bool placed_ = false;  // a record to make current again once the new search finds it
-  QTimer pause_;         // the pause after a keystroke before the search starts
-  QTimer poll_;          // takes results while a search runs
+  bool placed_ = false;
+  bool complete_ = false;  // the search finished and the list holds all it found  // a record to
+                           // make current again once the new search finds it
+  QTimer pause_;           // the pause after a keystroke before the search starts
+  QTimer poll_;            // takes results while a search runs
 };
 
 }  // namespace quillory

@@ -214,6 +214,7 @@ class FindCommandTest : public QObject {
     QFETCH(QString, counts);
     Start();
     Search(text);
+    QVERIFY(!F().ResultRecords().empty());
     QCOMPARE(F().ResultRecords().front(), std::uint32_t(record));
     QTest::keyClick(F().SearchEdit, Qt::Key_Return);  // Enter shows the current result
     QVERIFY2(messages_.empty(), messages_.empty() ? "" : qPrintable(messages_[0].text));
@@ -394,6 +395,7 @@ class FindCommandTest : public QObject {
     W().Table1.SetDatabaseName(other);
     W().Query1.Open();
     W().Table1.Open();
+    QVERIFY(!W().UndoDelete1->isEnabled());
     W().UndoDelete1Click();
     QVERIFY(!W().UndoDelete1->isEnabled());
     QCOMPARE(quillory::testing::ReadTestTable(folder_).size(), kEntries.size() - 1);
