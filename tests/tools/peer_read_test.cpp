@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/CodePage.h"
 #include "data/Dataset.h"
+#include "data/DeletedEntries.h"
 #include "data/LetterQuery.h"
 #include "support/Datasets.h"
 #include "support/TestTable.h"
@@ -144,6 +146,25 @@ TEST_F(PeerReadTest, PythonDbfReadsTheSameEntries) {
             "notes1,notes2,notes3");
   ASSERT_EQ(lines.size(), expected_.size() + 1);
   for (std::size_t i = 0; i < expected_.size(); ++i) EXPECT_EQ(lines[i + 1], Line(expected_[i]));
+}
+
+// Undo Delete clears the flag of the deleted record: both readers list it again, in its place,
+// with its values as they were, and count no deleted record.
+TEST_F(PeerReadTest, AnEntryBroughtBackByUndoDeleteReadsAsBeforeTheDelete) {
+  const std::optional<DeletedEntry> third = ReadDeletedEntry(folder_, 2);
+  ASSERT_TRUE(third.has_value());
+  ASSERT_EQ(RestoreDeletedEntry(*third), RestoreOutcome::kRestored);
+  std::vector<TestEntry> restored = expected_;
+  restored.insert(restored.begin() + 2, Entry({"Third"}));
+  const std::vector<std::string> lines = Lines(RunPython(kDbfread, folder_));
+  ASSERT_EQ(lines.size(), restored.size() + 1);
+  EXPECT_EQ(lines[0], "version=3 ldid=3 count=5 header=385 record=641 deleted=0 encoding=cp1252");
+  for (std::size_t i = 0; i < restored.size(); ++i) EXPECT_EQ(lines[i + 1], Line(restored[i]));
+  const std::vector<std::string> strict = Lines(RunPython(kPythonDbf, folder_));
+  ASSERT_EQ(strict.size(), restored.size() + 1);
+  for (std::size_t i = 0; i < restored.size(); ++i) EXPECT_EQ(strict[i + 1], Line(restored[i]));
+  // Once it is live again there is nothing left to bring back.
+  EXPECT_EQ(RestoreDeletedEntry(*third), RestoreOutcome::kChanged);
 }
 
 }  // namespace
