@@ -162,7 +162,10 @@ bool LikeMatches(std::string_view value, std::string_view pattern,
       return false;
     }
   }
-  while (p < pattern.size() && pattern[p] == '%') ++p;
+  while (p < pattern.size() && pattern[p] == '%' &&
+         !(escape && pattern[p] == *escape && p + 1 < pattern.size())) {
+    ++p;
+  }
   return p == pattern.size();
 }
 
