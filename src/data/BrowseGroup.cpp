@@ -31,6 +31,7 @@ std::string GroupPattern(const BrowseGroup& group) {
 }
 
 std::optional<BrowseGroup> GroupOfRecord(Dataset& table, long long n) {
+  table.RecordCount();  // a closed table raises its message here, rather than "no such entry"
   const int row = RowOfRecord(table, n);
   if (row < 0) return std::nullopt;
   for (int i = 0; i < table.FieldCount(); ++i) {

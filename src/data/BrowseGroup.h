@@ -34,7 +34,7 @@ bool FoldsAccents(const Dataset& dataset);
 std::string GroupPattern(const BrowseGroup& group);
 
 // The group of record n of the table, read through a dataset of the whole table (Table1);
-// nullopt when the record is not a live one of it.
+// nullopt when the record is not a live one of it. Raises when the table is closed.
 std::optional<BrowseGroup> GroupOfRecord(Dataset& table, long long n);
 
 // Row of the dataset's result that shows the file's record n, or -1 (the rows are in file order).
