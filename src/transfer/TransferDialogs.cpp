@@ -80,7 +80,7 @@ ImportReportDialog::ImportReportDialog(const ImportCheck& check, const QString& 
                          "field's width"));
       connect(ShortenButton, &QPushButton::clicked, this, [this] { done(kShorten); });
     }
-    buttons->addButton(QDialogButtonBox::Close);
+    buttons->addButton(QDialogButtonBox::Close)->setDefault(true);
   }
   if (!details.isEmpty()) {
     CopyButton = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
