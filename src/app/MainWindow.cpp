@@ -129,6 +129,7 @@ void MainWindow::CreateMenu() {
                   {ViewEntry1, "ViewEntry1"},
                   {HelpContents1, "HelpContents1"},
                   {About1, "About1"}});
+  AddLabelSheetItems();
 }
 
 // The banner, the tab strip and the grid, one above the other.

@@ -63,6 +63,7 @@ class MainWindow : public FramedWindow {
   QAction* Export1 = nullptr;  // entries out to one
   QAction* PrintSetup1 = nullptr;
   QAction* Print1 = nullptr;
+  QAction* PrintLabels1 = nullptr;  // "Print Labels for All Entries ...": labels of many entries
   QAction* Exit1 = nullptr;
   QAction* AddEntry1 = nullptr;
   QAction* AmendEntry1 = nullptr;
@@ -94,6 +95,9 @@ class MainWindow : public FramedWindow {
   void Export1Click();
   void PrintSetup1Click();
   void Print1Click();
+  // The label sheet window (LabelSheetCommands.cpp).
+  void AddLabelSheetItems();
+  void PrintLabels1Click();
   void Exit1Click();
   void HelpContents1Click();
   void About1Click();

@@ -345,13 +345,16 @@ class MainWindowTest : public QObject {
       QCOMPARE(item.action->shortcut(), item.shortcut);
       QCOMPARE(HelpContext(item.action), item.help);
     }
-    // Import and Export come after Open; the separators sit after Print and after Help Contents.
+    // Import and Export come after Open, Print Labels for All Entries after Print; the separators
+    // sit before Exit and after Help Contents.
     QList<QAction*> file = W().File1->actions();
-    QCOMPARE(file.size(), 7);
+    QCOMPARE(file.size(), 8);
     QCOMPARE(file.indexOf(W().Import1), file.indexOf(W().Open1) + 1);
     QCOMPARE(file.indexOf(W().Export1), file.indexOf(W().Import1) + 1);
     QCOMPARE(file.indexOf(W().PrintSetup1), file.indexOf(W().Export1) + 1);
-    QVERIFY(file[file.indexOf(W().Print1) + 1]->isSeparator());
+    QCOMPARE(file.indexOf(W().PrintLabels1), file.indexOf(W().Print1) + 1);
+    QVERIFY(file[file.indexOf(W().PrintLabels1) + 1]->isSeparator());
+    QCOMPARE(file.last(), W().Exit1);
     QList<QAction*> help = W().Help1->actions();
     QCOMPARE(help.size(), 3);
     QVERIFY(help[1]->isSeparator());

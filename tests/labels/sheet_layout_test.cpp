@@ -170,6 +170,13 @@ TEST(SheetEntries, ReadsEveryRowInListOrderWithoutMovingTheCurrentRecord) {
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[1].name1, "Baker");
   EXPECT_EQ(all[1].street, "2 Lane");
+  // By record number (a search's result), in the order given; a deleted record is left out.
+  program.table.MoveTo(0);
+  program.table.Delete();
+  const std::vector<EntryAddress> found = ReadSheetEntries(program.table, {2, 0, 1});
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name1, "Avon Ltd");
+  EXPECT_EQ(found[1].name1, "Baker");
   program.query.Close();
   EXPECT_TRUE(ReadSheetEntries(program.query).empty());
 }

@@ -1,0 +1,32 @@
+// File, "Print Labels for All Entries ...": the menu item after Print and its handler, which
+// opens the label sheet window over the main window's entries.
+#include "app/MainWindow.h"
+#include "labels/LabelSheetDialog.h"
+#include "toolkit/Guarded.h"
+#include "toolkit/HelpViewer.h"
+#include "toolkit/TabSet.h"
+
+namespace quillory {
+
+void MainWindow::AddLabelSheetItems() {
+  PrintLabels1 = new QAction(QStringLiteral("Print Labels for All Entries ..."), File1);
+  PrintLabels1->setObjectName(QStringLiteral("PrintLabels1"));
+  PrintLabels1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+  PrintLabels1->setShortcutContext(Qt::WindowShortcut);
+  const QList<QAction*> items = File1->actions();
+  const qsizetype print = items.indexOf(Print1);
+  File1->insertAction(print + 1 < items.size() ? items[print + 1] : nullptr, PrintLabels1);
+  SetHelpContext(PrintLabels1, kLabelSheetHelpTopic);
+  connect(PrintLabels1, &QAction::triggered, this, guarded([this] { PrintLabels1Click(); }));
+}
+
+void MainWindow::PrintLabels1Click() {
+  SheetSources sources;
+  sources.letter_query = &Query1;
+  const int tab = TabSet1->TabIndex();
+  if (tab >= 0 && tab < 26) sources.letter = QChar('A' + tab);
+  sources.table = &Table1;
+  RunLabelSheetDialog(sources, this);
+}
+
+}  // namespace quillory
