@@ -2,6 +2,7 @@
 # (cmake/Package.cmake). Included by the top CMakeLists.txt once every target exists.
 #
 #   bin/quillory, bin/quillory-table
+#   libexec/quillory/quillory-table-labels       run by quillory-table for its labels command
 #   share/quillory/Pellanor.hlp                  the help file (the program's data folder)
 #   share/quillory/examples/addresses.csv        the example address list
 #   share/applications/quillory.desktop
@@ -34,6 +35,14 @@ if(TARGET quillory_toolkit)
 endif()
 
 install(TARGETS quillory-table RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET quillory-table-labels)
+  set(_labels_dir ${CMAKE_INSTALL_LIBEXECDIR}/quillory)
+  file(RELATIVE_PATH _labels_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
+       ${CMAKE_INSTALL_PREFIX}/${_labels_dir})
+  target_compile_definitions(quillory-table PRIVATE
+                             QUILLORY_LABELS_FROM_BIN="${_labels_from_bin}")
+  install(TARGETS quillory-table-labels RUNTIME DESTINATION ${_labels_dir})
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/examples/addresses.csv DESTINATION ${_data_dir}/examples)
 
 # Manual pages, compressed as Debian keeps them (-n: no name or time stamp, so the same

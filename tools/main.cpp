@@ -1,6 +1,8 @@
 // quillory-table: the companion tool that does what lies outside the program (making, filling,
 // dumping and checking VESK.DBF), over the program's own engine and datasets.
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +63,20 @@ Commands:
                             make a new VESK.DBF of N made-up entries (the same
                             for the same seed, 1 by default), then delete about
                             P percent of them (0 by default)
+  labels FOLDER [--letter L | --all] [--first COL,ROW] [--copies N] [--outline]
+         [--height H] [--width W] [--across A] [--down D] [--vspace V]
+         [--hspace S] [--font "Family,points,bold,italic"] [--dpi N]
+         (--pdf FILE | --printer QUEUE)
+                            print address labels, one for each entry under the
+                            letter L (or of the whole table), as Quillory's
+                            File, Print Labels for All Entries does: sizes in
+                            1/300 inch (height 100, width 300, 2 across, 7
+                            down, spacing 0 and 2 unless given), filling each
+                            sheet column by column from the first label COL,ROW
+                            (1,1), N copies of each, label borders with
+                            --outline, the font MS Sans Serif,10,bold unless
+                            given; to a PDF file or a print queue, at the
+                            device's resolution unless --dpi gives one
   first-run                 prepare an installed Quillory's first start: make
                             the folder quillory in $XDG_DATA_HOME (by default
                             ~/.local/share) with an empty VESK.DBF, unless a
@@ -138,6 +154,32 @@ void Expect(const Arguments& args, std::size_t count, const char* form) {
 
 }  // namespace
 
+// `labels` prints through Qt, so it is a program of its own (quillory-table-labels) that this
+// tool runs with the command's arguments: beside the tool in a build, in the library folder the
+// install rules name (QUILLORY_LABELS_FROM_BIN, relative to the tool's folder) when installed.
+[[noreturn]] void RunLabelsProgram(int argc, char** argv) {
+  std::string folder;
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    folder.assign(self, static_cast<size_t>(n));
+    folder.erase(folder.rfind('/') + 1);
+  }
+  std::vector<std::string> candidates = {folder + "quillory-table-labels"};
+#ifdef QUILLORY_LABELS_FROM_BIN
+  candidates.push_back(folder + QUILLORY_LABELS_FROM_BIN "/quillory-table-labels");
+#endif
+  for (const std::string& program : candidates) {
+    if (access(program.c_str(), X_OK) != 0) continue;
+    std::vector<char*> args = {const_cast<char*>(program.c_str())};
+    for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execv(program.c_str(), args.data());
+    UsageError("cannot run " + program);
+  }
+  UsageError("the labels command needs quillory-table-labels, which this build or install lacks");
+}
+
 int main(int argc, char** argv) {
   using namespace quillory::tool;
   if (argc < 2) UsageError("no command given");
@@ -149,6 +191,7 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  if (command == "labels") RunLabelsProgram(argc, argv);
   const Arguments args = ParseArguments(command, argc, argv);
   try {
     if (command == "create") {

@@ -10,6 +10,7 @@
 #include "app/StoredSettings.h"
 #include "labels/LabelSheetDialog.h"
 #include "support/RecordMessages.h"
+#include "support/TestPrinters.h"
 #include "support/TestTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/HelpViewer.h"
@@ -24,6 +25,7 @@ class LabelSheetCommandTest : public QObject {
 
  private slots:
   void initTestCase() {
+    quillory::testing::ChooseTestPrinters();
     InitToolkit();
     quillory::testing::RecordMessages(&messages_);
     qputenv("QUILLORY_REGISTRY", settings_.filePath(QStringLiteral("hive.reg")).toLocal8Bit());

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "labels/SheetPreview.h"
 #include "support/Datasets.h"
 #include "support/RecordMessages.h"
+#include "support/TestPrinters.h"
 #include "support/TestTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/MessageBoxes.h"
@@ -86,6 +88,7 @@ class LabelSheetDialogTest : public QObject {
 
  private slots:
   void initTestCase() {
+    quillory::testing::ChooseTestPrinters();
     InitToolkit();
     quillory::testing::RecordMessages(&messages_);
     folder_ = quillory::testing::MakeTempFolder();
@@ -282,6 +285,42 @@ class LabelSheetDialogTest : public QObject {
     }
     // Nothing was stored either.
     QCOMPARE(quillory::testing::Stored(QStringLiteral("LabelSheetDown")), QString());
+  }
+
+  // The same choices give the same pages from the window and from quillory-table labels.
+  void commandLineGivesTheSamePdf() {
+    LabelSheetDialog d(Sources());
+    d.FirstColumnEdit->setValue(2);
+    d.FirstRowEdit->setValue(3);
+    d.CopiesEdit->setValue(2);
+    d.OutlinesBox->setChecked(true);
+    d.HeightEdit->setValue(90);
+    d.VSpacingEdit->setValue(8);
+    d.SetLabelFont(SheetFont({"Liberation Sans", 11, true, false}));
+    ToPdf(d, Pdf("window.pdf"));
+    QTest::mouseClick(d.PrintButton, Qt::LeftButton);
+    QVERIFY(messages_.empty());
+    QProcess tool;
+    tool.start(
+        qEnvironmentVariable("QUILLORY_BIN_DIR") + QStringLiteral("/quillory-table"),
+        {QStringLiteral("labels"), QString::fromStdString(folder_), QStringLiteral("--letter"),
+         QStringLiteral("a"), QStringLiteral("--first"), QStringLiteral("2,3"),
+         QStringLiteral("--copies"), QStringLiteral("2"), QStringLiteral("--outline"),
+         QStringLiteral("--height"), QStringLiteral("90"), QStringLiteral("--vspace"),
+         QStringLiteral("8"), QStringLiteral("--font"), QStringLiteral("Liberation Sans,11,bold"),
+         QStringLiteral("--dpi"), QStringLiteral("600"), QStringLiteral("--pdf"), Pdf("tool.pdf")});
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    const auto window = quillory::testing::ReadPdfText(Pdf("window.pdf"));
+    const auto command = quillory::testing::ReadPdfText(Pdf("tool.pdf"));
+    QVERIFY(window.ok && command.ok);
+    QCOMPARE(window.pages, 3);
+    QCOMPARE(command.raw, window.raw);
+    // And the same ink: outlines are no words.
+    for (int page = 1; page <= window.pages; ++page) {
+      QCOMPARE(quillory::testing::RenderPdfPage(Pdf("tool.pdf"), page, 50),
+               quillory::testing::RenderPdfPage(Pdf("window.pdf"), page, 50));
+    }
   }
 
   // The preview shows the job's pages with the count; Print there prints that job, Close nothing.

@@ -15,6 +15,7 @@
 #include "labels/SheetEntries.h"
 #include "labels/SheetPrint.h"
 #include "support/Datasets.h"
+#include "support/TestPrinters.h"
 #include "support/TestTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/Printer.h"
@@ -111,7 +112,10 @@ bool InkNear(const QImage& page, QPointF at_pt, int dpi, int radius = 2) {
 class LabelSheetsTest : public QObject {
   Q_OBJECT
  private slots:
-  void initTestCase() { InitToolkit(); }
+  void initTestCase() {
+    quillory::testing::ChooseTestPrinters();
+    InitToolkit();
+  }
 
   void everyEntryOnceInSheetOrderWhereTheLayoutSays_data() {
     QTest::addColumn<int>("dpi");

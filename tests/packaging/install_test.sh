@@ -25,6 +25,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&
 expected=(
   usr/bin/quillory
   usr/bin/quillory-table
+  usr/libexec/quillory/quillory-table-labels
   usr/share/applications/quillory.desktop
   usr/share/doc/quillory/README.md
   usr/share/doc/quillory/changelog.Debian.gz
