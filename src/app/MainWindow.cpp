@@ -35,9 +35,15 @@ void NameComponents(std::initializer_list<std::pair<QObject*, const char*>> comp
   for (const auto& [object, name] : components) object->setObjectName(QLatin1String(name));
 }
 
-QLabel* MakeStatusPanel(int width, Qt::Alignment alignment) {
+// A panel of the status bar, width pixels wide; one that grows widens to show its whole text.
+QLabel* MakeStatusPanel(int width, Qt::Alignment alignment, bool grows = false) {
   auto* panel = new QLabel;
-  panel->setFixedWidth(width);
+  if (grows) {
+    panel->setMinimumWidth(width);
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  } else {
+    panel->setFixedWidth(width);
+  }
   panel->setAlignment(alignment | Qt::AlignVCenter);
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel->setLineWidth(1);
@@ -71,6 +77,8 @@ void MainWindow::SetUpWindow() {
   setWindowIcon(icon);
   // The caption the window was designed with (MainWindow.h says where the name comes from).
   setWindowTitle(QStringLiteral("Mervane"));
+  // The caption is painted in the title bar; task bars and window switchers show the program.
+  SetPlatformTitle(Application::Instance().Title());
   QPalette window_palette = palette();
   window_palette.setColor(QPalette::WindowText, Qt::black);
   setPalette(window_palette);
@@ -188,7 +196,7 @@ void MainWindow::CreateStatusBar() {
   StatusBar1->setContentsMargins(0, 0, 0, 0);
   StatusPanels[0] = MakeStatusPanel(210, Qt::AlignHCenter);
   StatusPanels[0]->setText(QStringLiteral("Quillory - your addresses, A to Z"));
-  StatusPanels[1] = MakeStatusPanel(100, Qt::AlignLeft);
+  StatusPanels[1] = MakeStatusPanel(100, Qt::AlignLeft, true);  // the counts, never cut
   StatusPanels[2] = MakeStatusPanel(50, Qt::AlignLeft);
   for (QLabel* panel : StatusPanels) StatusBar1->addWidget(panel);
   setStatusBar(StatusBar1);
@@ -296,7 +304,7 @@ void MainWindow::FormResize() {
     QSize held = size();
     if (screen_size.width() > 640) held.setWidth(640);
     if (screen_size.height() > 480) held.setHeight(480);
-    if (held != size()) resize(held);
+    if (held != size()) HoldMaximizedSize(held);
   }
   // The outer width (frame included) sets the columns, whatever the user dragged them to.
   int w = width();
@@ -327,11 +335,11 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
   if (!centred_) {
-    // The window opens centred on the screen with its stored size; the stored position is
-    // written back at close all the same.
+    // The window opens centred on the screen's work area with its stored size (already brought
+    // onto that area by the frame); the stored position is written back at close all the same.
     centred_ = true;
     if (QScreen* s = screen()) {
-      QRect area = s->geometry();
+      QRect area = s->availableGeometry();
       move(area.left() + std::max(0, (area.width() - width()) / 2),
            area.top() + std::max(0, (area.height() - height()) / 2));
     }

@@ -9,6 +9,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/TableText.h"
+#include "toolkit/WindowPlacement.h"
 
 namespace quillory {
 
@@ -16,9 +17,7 @@ namespace {
 
 // The window was designed as 435 x 300 pixels outside, with a 4-pixel sizing frame and a
 // 19-pixel caption: the controls below are placed in the 427 x 273 inside. The window manager
-// adds its own frame around that.
-constexpr int kOuterWidth = 435;
-constexpr int kOuterHeight = 300;
+// adds its own frame around that, and the dialog is centred by that frame.
 constexpr int kClientWidth = 427;
 constexpr int kClientHeight = 273;
 
@@ -153,14 +152,7 @@ std::array<BoundEdit*, 11> EntryDialog::BoundEdits() const {
   return edits;
 }
 
-void EntryDialog::PlaceOnScreen() {
-  QScreen* screen = this->screen();
-  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect area = screen->geometry();
-  move(area.left() + std::max(0, (area.width() - kOuterWidth) / 2),
-       area.top() + std::max(0, (area.height() - kOuterHeight) / 2));
-}
+void EntryDialog::PlaceOnScreen() { CentreOnScreen(this); }
 
 bool EntryDialog::QueryEditing() const {
   return Query1.State() == DatasetState::kEdit || Query1.State() == DatasetState::kInsert;

@@ -29,6 +29,7 @@
 #include "toolkit/Printer.h"
 #include "toolkit/SpinEdit.h"
 #include "toolkit/TableText.h"
+#include "toolkit/WindowPlacement.h"
 
 namespace quillory {
 
@@ -262,11 +263,7 @@ void LabelDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_) return;  // the preview is filled once, from the entry current at first showing
   shown_ = true;
-  if (QScreen* screen = this->screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  CentreOnScreen(this);
   RunGuarded([this] { FormShow(); });
 }
 

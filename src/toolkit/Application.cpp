@@ -12,6 +12,7 @@
 #include "data/DbfTable.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/MessageBoxes.h"
+#include "toolkit/WindowPlacement.h"
 
 namespace quillory {
 
@@ -107,6 +108,7 @@ void InitToolkit() {
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(style);
   QApplication::setFont(DesignFont());
+  ReturnFocusAfterDialogs();
 }
 
 }  // namespace quillory

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 #include <exception>
 
 #include "toolkit/Guarded.h"
@@ -74,6 +75,12 @@ struct FramedWindow::Impl {
   bool self_maximized = false;
   QRect normal_geometry;
   int maximize_requests = 0;  // a maximise still pending when the window is restored is dropped
+  // The place and size while neither maximised nor minimised, last seen.
+  QRect last_normal;
+  // The size limit that holds a maximised window at another size than the work area's.
+  QSize held_maximized;
+
+  QString platform_title;
 
   bool painting_error_pending = false;
 
@@ -176,9 +183,76 @@ struct FramedWindow::Impl {
 
   // Asks the window procedure for the minimum tracking size and hands it to the window system,
   // so that a resize by the window manager keeps to it as well.
-  void QueryMinMax() {
+  void QueryMinMax(bool for_resize) {
     SendMessage(WM_GETMINMAXINFO, 0);
-    if (QWindow* w = self->windowHandle()) w->setMinimumSize(min_track);
+    HandMinimumToWindowSystem(for_resize);
+  }
+
+  // The minimum is for the user's resizing: a window manager enlarges a window to its minimum at
+  // once, so outside a resize by the user it never gets more than the window's own size (a
+  // stored size below the minimum is applied as stored).
+  void HandMinimumToWindowSystem(bool for_resize) {
+    QWindow* w = self->windowHandle();
+    if (w == nullptr) return;
+    w->setMinimumSize(for_resize ? min_track : min_track.boundedTo(self->size()));
+  }
+
+  // Brings the window onto the work area of the screen it opens on, first its size, then its
+  // place: a size or place stored on another screen or at another scale would leave parts of the
+  // window out of reach (and a size beyond any screen an enormous canvas).
+  void FitOntoScreen() {
+    QRect g = self->geometry();
+    QScreen* s = QGuiApplication::screenAt(g.center());
+    if (s == nullptr) s = QGuiApplication::screenAt(g.topLeft());
+    if (s == nullptr) s = self->screen();
+    if (s == nullptr) return;
+    if (self->screen() != s) self->setScreen(s);
+    QRect area = s->availableGeometry();
+    QSize size = g.size().boundedTo(area.size());
+    QPoint pos(std::clamp(g.x(), area.left(), area.left() + area.width() - size.width()),
+               std::clamp(g.y(), area.top(), area.top() + area.height() - size.height()));
+    if (size != g.size()) self->resize(size);
+    if (pos != g.topLeft()) self->move(pos);
+  }
+
+  void ApplyPlatformTitle() {
+    QWindow* w = self->windowHandle();
+    if (w != nullptr && !platform_title.isEmpty() && w->title() != platform_title)
+      w->setTitle(platform_title);
+  }
+
+  void HoldMaximized(QSize size) {
+    if (!Maximized() || size == self->size()) return;
+    // An X11 window manager ends its maximised state on a resize request but keeps the window
+    // maximised under a size limit; other platforms take the resize as it is.
+    if (self_maximized || QGuiApplication::platformName() != QLatin1String("xcb")) {
+      self->resize(size);
+      return;
+    }
+    held_maximized = size;
+    if (QWindow* w = self->windowHandle()) w->setMaximumSize(size);
+    // A platform that applies no size limit to a maximised window (offscreen, some window
+    // managers) gets a resize instead; the frame then restores the window itself.
+    QTimer::singleShot(200, self, [this, size] {
+      if (!self->isMaximized() || self_maximized || self->size() == size) return;
+      self_maximized = true;
+      normal_geometry = last_normal;
+      self->resize(size);
+      UpdateMaxButton();
+    });
+  }
+
+  // Ends the size limit of a maximised window; the window system restores the window, and where
+  // the limit cut its restored size, the size from before maximising comes back.
+  void ReleaseMaximizedHold() {
+    if (!held_maximized.isValid()) return;
+    held_maximized = QSize();
+    if (QWindow* w = self->windowHandle()) w->setMaximumSize(self->maximumSize());
+    QRect target = last_normal;
+    QTimer::singleShot(200, self, [this, target] {
+      if (!Maximized() && !self->isMinimized() && target.isValid() && self->geometry() != target)
+        self->setGeometry(target);
+    });
   }
 
   void ToggleMaximized() {
@@ -191,7 +265,7 @@ struct FramedWindow::Impl {
 
   void Maximize() {
     if (Maximized()) return;
-    QueryMinMax();
+    QueryMinMax(false);
     normal_geometry = self->geometry();
     int request = ++maximize_requests;
     self->showMaximized();
@@ -216,6 +290,7 @@ struct FramedWindow::Impl {
       self->setWindowState(self->windowState() & ~Qt::WindowMaximized);
       self->setGeometry(normal_geometry);
     } else if (self->isMaximized() || self->isMinimized()) {
+      ReleaseMaximizedHold();
       self->showNormal();
     }
     UpdateMaxButton();
@@ -236,7 +311,7 @@ struct FramedWindow::Impl {
   void BeginKeyboardTrack(Track kind) {
     if (kind == Track::kKeyMove && self->windowHandle() && self->windowHandle()->startSystemMove())
       return;
-    if (kind == Track::kKeySize) QueryMinMax();
+    if (kind == Track::kKeySize) QueryMinMax(true);
     track = kind;
     press_geometry = self->geometry();
     edges = Qt::RightEdge | Qt::BottomEdge;
@@ -331,6 +406,13 @@ void FramedWindow::SetMinTrackSize(QSize size) { impl_->min_track = size; }
 
 QRect FramedWindow::TitleBarRect() const { return impl_->TitleRect(); }
 
+void FramedWindow::SetPlatformTitle(const QString& title) {
+  impl_->platform_title = title;
+  impl_->ApplyPlatformTitle();
+}
+
+void FramedWindow::HoldMaximizedSize(QSize size) { impl_->HoldMaximized(size); }
+
 void FramedWindow::ToggleMaximized() { impl_->ToggleMaximized(); }
 
 bool FramedWindow::WindowMaximized() const { return impl_->Maximized(); }
@@ -355,6 +437,8 @@ void FramedWindow::DefaultHandler(WindowMessage& message) {
 bool FramedWindow::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::WindowStateChange:
+      // Restored by the window manager's own command, or by the frame.
+      if (!isMaximized()) impl_->ReleaseMaximizedHold();
       impl_->UpdateMaxButton();
       break;
     case QEvent::ActivationChange: {
@@ -378,6 +462,10 @@ bool FramedWindow::event(QEvent* event) {
       }
       break;
     case QEvent::WindowTitleChange:
+      // The caption went to the platform window too; the task bar keeps its own title.
+      impl_->ApplyPlatformTitle();
+      update(impl_->FrameRegion());
+      break;
     case QEvent::WindowIconChange:
       update(impl_->FrameRegion());
       break;
@@ -405,19 +493,35 @@ bool FramedWindow::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+void FramedWindow::setVisible(bool visible) {
+  if (visible && !isVisible() &&
+      !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+    impl_->FitOntoScreen();
+  }
+  QMainWindow::setVisible(visible);
+}
+
 void FramedWindow::showEvent(QShowEvent* event) {
+  // The window exists now, not yet on the screen: its title and minimum go with it.
+  impl_->ApplyPlatformTitle();
   if (!impl_->shown_once) {
     impl_->shown_once = true;
-    // The window system's minimum size takes effect now that the window exists.
-    impl_->QueryMinMax();
+    impl_->QueryMinMax(false);
   }
   impl_->active = isActiveWindow();
   QMainWindow::showEvent(event);
 }
 
+void FramedWindow::moveEvent(QMoveEvent* event) {
+  if (!impl_->Maximized() && !isMinimized()) impl_->last_normal = geometry();
+  QMainWindow::moveEvent(event);
+}
+
 void FramedWindow::resizeEvent(QResizeEvent* event) {
+  if (!impl_->Maximized() && !isMinimized()) impl_->last_normal = geometry();
   impl_->MakeCanvas();
   impl_->LayoutButtons();
+  impl_->HandMinimumToWindowSystem(impl_->track == Track::kResize);
   QMainWindow::resizeEvent(event);
 }
 
@@ -496,7 +600,7 @@ void FramedWindow::mousePressEvent(QMouseEvent* event) {
   d.press_global = event->globalPosition().toPoint();
   d.press_geometry = geometry();
   if (Qt::Edges e = d.EdgesAt(pos)) {
-    d.QueryMinMax();
+    d.QueryMinMax(true);
     d.edges = e;
     if (windowHandle() && windowHandle()->startSystemResize(e)) return;
     d.track = Track::kResize;

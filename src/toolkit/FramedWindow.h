@@ -43,6 +43,13 @@ class FramedWindow : public QMainWindow {
 
   // The title bar, in window coordinates (below the top frame, between the side frames).
   QRect TitleBarRect() const;
+  // The title that task bars and window switchers show. The window's own caption (windowTitle)
+  // is painted in the title bar, which the platform never sees; empty: the caption.
+  void SetPlatformTitle(const QString& title);
+  // Holds a maximised window at a size other than the work area's. A window manager keeps the
+  // window maximised at that size (a size limit, not a resize, which would end its maximised
+  // state), so its own restore still brings back the place and size from before.
+  void HoldMaximizedSize(QSize size);
   // Maximises or restores the window, as a double-click on the title bar does. Where no window
   // manager maximises windows, the frame gives the window the screen's work area itself.
   void ToggleMaximized();
@@ -58,7 +65,9 @@ class FramedWindow : public QMainWindow {
 
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void setVisible(bool visible) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "toolkit/Application.h"
+#include "toolkit/WindowPlacement.h"
 
 namespace quillory {
 
@@ -96,13 +97,7 @@ class Box : public QMessageBox {
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
     // Centred on the screen, not on the window that asked: the boxes of the program always were.
-    QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : nullptr;
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      move(frame.topLeft());
-    }
+    CentreOnScreen(this, parentWidget() != nullptr ? parentWidget()->screen() : nullptr);
   }
 
  private:

@@ -378,7 +378,15 @@ class MainWindowTest : public QObject {
       titles << W().DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(titles,
              QStringList({"Surname / Company", "Christian Names", "Town / City", "Telephone No."}));
+    // The caption is painted; task bars and window switchers read the platform window's title.
     QCOMPARE(W().windowTitle(), QStringLiteral("Mervane"));
+    QCOMPARE(W().windowHandle()->title(), QStringLiteral("Quillory"));
+    // The counts panel widens for a long text; the others keep their widths.
+    W().StatusPanels[1]->setText(QStringLiteral("46393 : 1205000 Entries"));
+    QTRY_VERIFY(W().StatusPanels[1]->width() >=
+                W().StatusPanels[1]->fontMetrics().horizontalAdvance(W().StatusPanels[1]->text()));
+    QCOMPARE(W().StatusPanels[0]->width(), 210);
+    QCOMPARE(W().StatusPanels[2]->width(), 50);
   }
 
   void ColumnWidthsFollowTheOuterWidth_data() {

@@ -180,7 +180,11 @@ for route in button double-click wm; do
   wait_for 3 geometry_is "$before" || fail "$route: restored to $(geometry), not $before"
   read -r x y w h < <(geometry)
   drag 150 $title_y 60 40
-  expect_eq "$(geometry)" "$((x + 60)) $((y + 40)) $w $h" "$route: a drag of the title bar after restoring"
+  # A window manager's move begins where the pointer is once it has moved the drag distance (the
+  # first of the drag's six steps), and follows it from there.
+  read -r x2 y2 w2 h2 < <(geometry)
+  ((x2 - x >= 50 && x2 - x <= 60 && y2 - y >= 34 && y2 - y <= 40 && w2 == w && h2 == h)) ||
+    fail "$route: a drag of the title bar by 60,40 after restoring: $x $y $w $h -> $x2 $y2 $w2 $h2"
   drag $((w - 2)) $((h - 2)) -400 -300
   expect_eq "$(size)" "440 296" "$route: a drag of the corner stops at the minimum"
   final=$(geometry)

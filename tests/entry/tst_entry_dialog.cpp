@@ -173,8 +173,8 @@ class TestEntryDialog : public QObject {
       if (p.max_length > 0) QCOMPARE(static_cast<QLineEdit*>(p.w)->maxLength(), p.max_length);
     }
     QCOMPARE(d->size(), QSize(427, 273));
-    const QRect screen = d->screen()->geometry();
-    QCOMPARE(d->pos(), QPoint((screen.width() - 435) / 2, (screen.height() - 300) / 2));
+    // Centred on the work area by the outer frame (here, with no window manager, the window).
+    QCOMPARE(d->frameGeometry().center(), d->screen()->availableGeometry().center());
 
     // Tab runs OK, Cancel, the eleven bound edits, then the nine label edits.
     QTRY_VERIFY(d->BitBtn1->hasFocus());
