@@ -184,21 +184,24 @@ PATH="$stage/usr/bin:$PATH" HOME="$home" XDG_DATA_HOME="$data_home" \
   sh -c "$command" >"$work/program.log" 2>&1 &
 program=$!
 windows() { DISPLAY="$display" xwininfo -root -tree 2>/dev/null; }
-for _ in $(seq 150); do windows | grep -q '"Mervane"' && break; sleep 0.1; done
-windows | grep -q '"Mervane"' || fail "no main window appeared:"$'\n'"$(windows)"$'\n'"$(<"$work/program.log")"
+# The main window and the message boxes are all titled "Quillory" for the task bar (the 1x1
+# "Quillory" without a class is Qt's own): the main window is the first, a box makes two.
+program_windows() { windows | grep -c '"Quillory": ("quillory"'; }
+for _ in $(seq 150); do (($(program_windows) >= 1)) && break; sleep 0.1; done
+(($(program_windows) >= 1)) || fail "no main window appeared:"$'\n'"$(windows)"$'\n'"$(<"$work/program.log")"
 # The desktop matches the window to its entry by the class part of WM_CLASS.
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
-windows | grep -qF "\"Mervane\": (\"quillory\" \"$wm_class\")" ||
+windows | grep -qF "\"Quillory\": (\"quillory\" \"$wm_class\")" ||
   fail "the main window's WM_CLASS does not end in StartupWMClass $wm_class:"$'\n'"$(windows)"
-sleep 1  # an error box would come up as the window opens (the 1x1 "Quillory" is Qt's own)
-windows | grep -q '"Quillory": ("quillory"' && fail "an error box came up:"$'\n'"$(windows)"
+sleep 1  # an error box would come up as the window opens
+(($(program_windows) > 1)) && fail "an error box came up:"$'\n'"$(windows)"
 grep -qxF "\"Database\"=\"$data_home/quillory/\"" "$hive" ||
   fail "the desktop entry's first-run step did not record the table folder"
 # F1 on the tab strip opens the help from the data folder.
 DISPLAY="$display" xdotool key F1
 for _ in $(seq 100); do windows | grep -q '"Quillory Help' && break; sleep 0.1; done
 windows | grep -q '"Quillory Help' || fail "F1 showed no help:"$'\n'"$(windows)"
-windows | grep -q '"Quillory": ("quillory"' && fail "F1 brought up a message box:"$'\n'"$(windows)"
+(($(program_windows) > 1)) && fail "F1 brought up a message box:"$'\n'"$(windows)"
 kill "$program" 2>/dev/null
 wait "$program" 2>/dev/null
 kill "$xvfb" 2>/dev/null
