@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "toolkit/Application.h"
+#include "toolkit/Accessibility.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/TableText.h"
 #include "toolkit/WindowPlacement.h"
@@ -45,21 +46,22 @@ const BoundPlace kBoundPlaces[] = {
 
 struct LabelPlace {
   QLineEdit* EntryDialog::*edit;
+  BoundEdit* EntryDialog::*bound;  // the edit it is the caption of
   const char* object_name;
   const char* text;
   QRect geometry;
 };
 
 const LabelPlace kLabelPlaces[] = {
-    {&EntryDialog::Edit1, "Edit1", "Surname / Company", {8, 8, 143, 19}},
-    {&EntryDialog::Edit2, "Edit2", "Christian Names", {8, 32, 143, 19}},
-    {&EntryDialog::Edit3, "Edit3", "Street and Number", {8, 56, 143, 19}},
-    {&EntryDialog::Edit4, "Edit4", "Area / Village", {8, 80, 143, 19}},
-    {&EntryDialog::Edit5, "Edit5", "Town / City", {8, 104, 143, 19}},
-    {&EntryDialog::Edit6, "Edit6", "Postcode", {8, 128, 143, 19}},
-    {&EntryDialog::Edit7, "Edit7", "Telephone No.", {8, 152, 143, 19}},
-    {&EntryDialog::Edit8, "Edit8", "Fax No.", {8, 176, 143, 19}},
-    {&EntryDialog::Notes, "Notes", "Notes", {8, 200, 143, 19}},
+    {&EntryDialog::Edit1, &EntryDialog::eName1, "Edit1", "Surname / Company", {8, 8, 143, 19}},
+    {&EntryDialog::Edit2, &EntryDialog::eName2, "Edit2", "Christian Names", {8, 32, 143, 19}},
+    {&EntryDialog::Edit3, &EntryDialog::eStreet, "Edit3", "Street and Number", {8, 56, 143, 19}},
+    {&EntryDialog::Edit4, &EntryDialog::eArea, "Edit4", "Area / Village", {8, 80, 143, 19}},
+    {&EntryDialog::Edit5, &EntryDialog::eTown, "Edit5", "Town / City", {8, 104, 143, 19}},
+    {&EntryDialog::Edit6, &EntryDialog::ePostcode, "Edit6", "Postcode", {8, 128, 143, 19}},
+    {&EntryDialog::Edit7, &EntryDialog::ePhone, "Edit7", "Telephone No.", {8, 152, 143, 19}},
+    {&EntryDialog::Edit8, &EntryDialog::eFax, "Edit8", "Fax No.", {8, 176, 143, 19}},
+    {&EntryDialog::Notes, &EntryDialog::eNotes1, "Notes", "Notes", {8, 200, 143, 19}},
 };
 
 }  // namespace
@@ -103,7 +105,11 @@ EntryDialog::EntryDialog(Query& query, DataSource& source, QWidget* parent)
     edit->setCursorPosition(0);
     edit->setStyleSheet(label_style);
     this->*place.edit = edit;
+    // A screen reader reads the box as the caption of the bound edit beside it.
+    SetCaptionBox(edit, this->*place.bound);
   }
+  eNotes2->setAccessibleName(tr("Notes, line 2"));
+  eNotes3->setAccessibleName(tr("Notes, line 3"));
 
   BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("OK"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));

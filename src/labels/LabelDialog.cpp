@@ -41,11 +41,14 @@ QFont DialogFont(int points, bool bold) {
   return font;
 }
 
+// Black text where the control is enabled; a disabled one keeps the style's greyed colours.
 void SetBlack(QWidget* w) {
   QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, Qt::black);
-  p.setColor(QPalette::Text, Qt::black);
-  p.setColor(QPalette::ButtonText, Qt::black);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::WindowText, Qt::black);
+    p.setColor(group, QPalette::Text, Qt::black);
+    p.setColor(group, QPalette::ButtonText, Qt::black);
+  }
   w->setPalette(p);
 }
 
@@ -187,6 +190,9 @@ void LabelDialog::CreateComponents() {
   Label9->setEnabled(false);
   SpinEdit7->setEnabled(false);
   SpinEdit8->setEnabled(false);
+  // A screen reader names each spin edit by its label, not by the group around it.
+  Label8->setBuddy(SpinEdit7);
+  Label9->setBuddy(SpinEdit8);
 
   GroupBox2 = new QGroupBox(QStringLiteral(" Label Properties "), this);
   GroupBox2->setGeometry(240, 0, 193, 225);
@@ -210,6 +216,11 @@ void LabelDialog::CreateComponents() {
   SpinEdit5 = MakeSpinEdit(GroupBox2, kVerticalSpacingBounds, 136, 164, 41);
   Label7 = MakeLabel(GroupBox2, QStringLiteral("Horizontal Spacing"), 16, 192, 113, 13, right);
   SpinEdit6 = MakeSpinEdit(GroupBox2, kHorizontalSpacingBounds, 136, 188, 41);
+  const std::pair<QLabel*, QWidget*> captions[] = {{Label1, SpinEdit1}, {Label2, SpinEdit2},
+                                                   {Label3, SpinEdit3}, {Label4, SpinEdit4},
+                                                   {Label6, SpinEdit5}, {Label7, SpinEdit6},
+                                                   {Label10, RichEdit1}};
+  for (auto [label, control] : captions) label->setBuddy(control);
 
   BitBtn1 =
       new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
@@ -245,6 +256,8 @@ void LabelDialog::CreateComponents() {
   PopupMenu1->addSeparator();  // N2
   Fonts1 = PopupMenu1->addAction(QStringLiteral("Fonts ..."));
   PopupMenu1->addSeparator();  // N3
+  // Qt hides a separator at the end of a menu unless told otherwise.
+  PopupMenu1->setSeparatorsCollapsible(false);
 }
 
 void LabelDialog::ConnectHandlers() {

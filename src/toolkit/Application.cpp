@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/DbfTable.h"
+#include "toolkit/Accessibility.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/WindowPlacement.h"
@@ -109,6 +110,7 @@ void InitToolkit() {
     QApplication::setStyle(style);
   QApplication::setFont(DesignFont());
   ReturnFocusAfterDialogs();
+  InstallAccessibility();
 }
 
 }  // namespace quillory

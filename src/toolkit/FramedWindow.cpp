@@ -134,6 +134,7 @@ struct FramedWindow::Impl {
     max_button->setIcon(self->style()->standardIcon(maximized ? QStyle::SP_TitleBarNormalButton
                                                               : QStyle::SP_TitleBarMaxButton));
     max_button->setToolTip(maximized ? QObject::tr("Restore") : QObject::tr("Maximize"));
+    max_button->setAccessibleName(max_button->toolTip());
   }
 
   Qt::Edges EdgesAt(QPoint p) const {
@@ -354,6 +355,7 @@ FramedWindow::FramedWindow(QWidget* parent) : QMainWindow(parent), impl_(new Imp
     b->setIcon(style()->standardIcon(icon));
     b->setIconSize(QSize(impl_->button_w - 6, impl_->button_h - 6));
     b->setToolTip(tip);
+    b->setAccessibleName(tip);
     b->setAutoRaise(false);
     return b;
   };

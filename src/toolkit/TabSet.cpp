@@ -48,6 +48,16 @@ TabSet::TabSet(QWidget* parent) : QWidget(parent) {
   };
   scroll_left_ = make_arrow(Qt::LeftArrow, -1);
   scroll_right_ = make_arrow(Qt::RightArrow, 1);
+  // The names Qt's own tab bar gives its scroller.
+  scroll_left_->setAccessibleName(tr("Scroll Left"));
+  scroll_right_->setAccessibleName(tr("Scroll Right"));
+}
+
+void TabSet::NotifySelectedTab(QAccessible::Event kind) {
+  if (!QAccessible::isActive() || tab_index_ < 0) return;
+  QAccessibleEvent event(this, kind);
+  event.setChild(tab_index_);
+  QAccessible::updateAccessibility(&event);
 }
 
 void TabSet::SetTabs(const QStringList& captions) {
@@ -64,6 +74,9 @@ void TabSet::SetTabIndex(int index) {
   tab_index_ = index;
   ScrollIntoView(index);
   update();
+  // A screen reader follows the selected tab (the tabs are children of the strip's interface).
+  NotifySelectedTab(QAccessible::Selection);
+  if (hasFocus()) NotifySelectedTab(QAccessible::Focus);
   emit tabChanged(index);
 }
 
@@ -319,6 +332,7 @@ void TabSet::changeEvent(QEvent* event) {
 void TabSet::focusInEvent(QFocusEvent* event) {
   update();
   QWidget::focusInEvent(event);
+  NotifySelectedTab(QAccessible::Focus);
 }
 
 void TabSet::focusOutEvent(QFocusEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QColor>
 #include <QPainter>
 #include <QStringList>
@@ -87,6 +88,7 @@ class TabSet : public QWidget {
   void Scroll(int delta);
   void UpdateScroller();
   void DrawTabShape(QPainter& p, const QRect& r, bool selected) const;
+  void NotifySelectedTab(QAccessible::Event kind);
 
   QStringList tabs_;
   int tab_index_ = -1;

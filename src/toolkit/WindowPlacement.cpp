@@ -22,7 +22,9 @@ QRect CentredFrame(QWidget* window, QScreen* screen) {
 class FramePlacer : public QObject {
  public:
   FramePlacer(QWidget* window, QScreen* screen)
-      : QObject(window->windowHandle()), window_(window), screen_(screen),
+      : QObject(window->windowHandle()),
+        window_(window),
+        screen_(screen),
         placed_(window->geometry().topLeft()) {
     window->windowHandle()->installEventFilter(this);
     // A platform that never frames the window (or never shows it) ends the wait.

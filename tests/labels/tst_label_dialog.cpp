@@ -213,6 +213,15 @@ class LabelDialogTest : public QObject {
     QVERIFY(!d->Label8->isEnabled() && !d->SpinEdit7->isEnabled() && !d->SpinEdit8->isEnabled());
     QCOMPARE(d->SpinEdit7->value(), 4);
     QCOMPARE(d->SpinEdit8->value(), 9);
+
+    // Disabled, Column and Row are drawn greyed as every disabled control is, not black.
+    const QColor grey = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+    QVERIFY(grey != QColor(Qt::black));
+    QCOMPARE(d->Label8->palette().color(QPalette::Disabled, QPalette::WindowText), grey);
+    QCOMPARE(d->SpinEdit7->palette().color(QPalette::Disabled, QPalette::Text),
+             QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    QTest::mouseClick(d->RadioButton2, Qt::LeftButton);
+    QCOMPARE(d->Label8->palette().color(d->Label8->foregroundRole()), QColor(Qt::black));
   }
 
   void typedValuesSettleWhenTheEditIsLeft_data() {
@@ -293,6 +302,8 @@ class LabelDialogTest : public QObject {
     QCOMPARE(captions.join('|'),
              QStringLiteral("Text Properties|-|Cut|Copy|Paste|Select All|-|Fonts ...|-"));
     QCOMPARE(d->PopupMenu1->defaultAction(), d->TextProperties1);
+    // The separator at the end is shown, not collapsed away.
+    QVERIFY(!d->PopupMenu1->actionGeometry(d->PopupMenu1->actions().last()).isEmpty());
 
     const QPoint cursor(321, 234);
     QCursor::setPos(cursor);
