@@ -1,7 +1,6 @@
 #include "toolkit/Printer.h"
 
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "data/AppError.h"
 #include "toolkit/PainterCanvas.h"
+#include "toolkit/PrinterSetupDialog.h"
 
 namespace quillory {
 
@@ -63,23 +63,23 @@ class PrinterDeviceCanvas : public PainterCanvas {
   }
 
   void RunSetupDialog(QWidget* parent) {
-    // Show the current choice where it is usable; the dialog picks the default otherwise.
-    try {
-      Configure();
-    } catch (const AppError&) {
-    }
-    QPrintDialog dialog(&printer_, parent);
-    dialog.setWindowTitle(QStringLiteral("Print Setup"));
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    PrinterSetupDialog::Choice current;
+    current.pdf = kind_ == Kind::kPdfFile;
+    current.printer = name_;
+    current.pdf_path = path_;
+    current.paper = printer_.pageLayout().pageSize();
+    current.orientation = printer_.pageLayout().orientation();
+    PrinterSetupDialog dialog(current, QPrinterInfo::availablePrinterNames(),
+                              QPrinterInfo::defaultPrinterName(), parent);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (printer_.outputFormat() == QPrinter::PdfFormat) {
-      SelectPdfFile(printer_.outputFileName());
+    const PrinterSetupDialog::Choice chosen = dialog.Chosen();
+    if (chosen.pdf) {
+      SelectPdfFile(chosen.pdf_path);
     } else {
-      SelectSystemPrinter(printer_.printerName());
+      SelectSystemPrinter(chosen.printer);
     }
+    printer_.setPageSize(chosen.paper);
+    printer_.setPageOrientation(chosen.orientation);
   }
 
   void BeginJob(const QString& title) override {

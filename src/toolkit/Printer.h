@@ -39,8 +39,9 @@ class Printer {
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
-  // Print Setup: the standard dialog listing the system's printers and PDF output to a file. What
-  // the user confirms there becomes the printer of later jobs; its outcome is not reported.
+  // Print Setup: a printer setup dialog listing the system's printers and PDF output to a file,
+  // with the paper. What the user confirms there becomes the printer and paper of later jobs; its
+  // outcome is not reported, and it never prints.
   void RunSetupDialog(QWidget* parent);
 
   // The destination, as Print Setup chooses it. An empty name means the system's default printer,

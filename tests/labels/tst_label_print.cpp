@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPrintDialog>
+#include <QDialog>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -270,19 +272,30 @@ class LabelPrintTest : public QObject {
   }
 
   // The dialog lists the system's printers (beside the private queue, that one) and PDF output;
-  // the user picks the PDF entry and names a file.
+  // the user picks the PDF entry, names a file and chooses Letter paper. It is a setup dialog:
+  // confirmed by OK, with nothing of a print dialog (no Print button, copies or page range).
   void printSetupChoosesAPdfFileTheUserNames() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("setup.pdf"));
     Printer printer;
     bool seen = false;
     QStringList listed;
+    QStringList buttons;
+    bool print_options = true;
     QTimer::singleShot(50, [&] {
-      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (dialog == nullptr) return;
       seen = dialog->windowTitle() == QLatin1String("Print Setup");
+      for (QPushButton* b : dialog->findChildren<QPushButton*>()) buttons << b->text();
+      print_options = !dialog->findChildren<QSpinBox*>().isEmpty();
+      if (auto* paper = dialog->findChild<QComboBox*>(QStringLiteral("paper")))
+        paper->setCurrentIndex(paper->findText(QStringLiteral("Letter")));
       if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"))) {
-        for (int i = 0; i < printers->count(); ++i) listed << printers->itemText(i);
+        // A printer's name is its item's data (the default one's text says so); PDF has none.
+        for (int i = 0; i < printers->count(); ++i) {
+          QString name = printers->itemData(i).toString();
+          listed << (name.isEmpty() ? printers->itemText(i) : name);
+        }
         printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
       }
       if (auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"))) {
@@ -292,6 +305,10 @@ class LabelPrintTest : public QObject {
     });
     printer.RunSetupDialog(nullptr);
     QVERIFY(seen);
+    QVERIFY2(buttons.contains(QStringLiteral("OK")) && !buttons.contains(QStringLiteral("Print")) &&
+                 !buttons.contains(QStringLiteral("&Print")),
+             qPrintable(buttons.join(u'|')));
+    QVERIFY(!print_options);
     // PDF output, and the private queue when it is there (never a printer of the machine).
     QCOMPARE(listed.filter(QStringLiteral("PDF")).size(), 1);
     QCOMPARE(listed.contains(private_queue_), !private_queue_.isEmpty());
@@ -302,6 +319,7 @@ class LabelPrintTest : public QObject {
     printer.TextOut(0, 0, QStringLiteral("x"));
     printer.EndDoc();
     QVERIFY(QFileInfo(path).size() > 0);
+    QCOMPARE(printer.PaperSize().toSize(), QSize(612, 792));  // Letter, in points
   }
 };
 
