@@ -13,11 +13,13 @@ build=$(cd "$bin/.." && pwd)/fuzz-build
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_WITH_QT=OFF -DQUILLORY_WITH_BENCH=OFF \
   -DQUILLORY_WITH_FUZZ=ON >"$build.log" 2>&1 || { cat "$build.log"; exit 1; }
-cmake --build "$build" --parallel 2 --target table_open_fuzz sql_parse_fuzz
+cmake --build "$build" --parallel 2 --target table_open_fuzz sql_parse_fuzz exchange_import_fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/table" "$work/sql"
+mkdir -p "$work/table" "$work/sql" "$work/exchange"
+# Seeds of the exchange target: the hand-written cards and the example CSV.
+cp "$src"/tests/exchange/fixtures/*.vcf "$src/examples/addresses.csv" "$work/exchange/"
 # Seeds: a sound table of the eleven fields with two records, one of them deleted.
 python3 - "$work/table/seed.dbf" <<'PY'
 import struct, sys
@@ -43,7 +45,7 @@ printf 'select * from vesk where Name1 like "A%%"' >"$work/sql/letter"
 printf "SELECT * FROM Vesk.dbf WHERE town LIKE 'a_%%b''c'" >"$work/sql/quotes"
 
 status=0
-for target in table_open_fuzz sql_parse_fuzz; do
+for target in table_open_fuzz sql_parse_fuzz exchange_import_fuzz; do
   corpus=$work/${target%%_*}
   [ "$target" = sql_parse_fuzz ] && corpus=$work/sql
   echo "fuzz: running $target for ${seconds}s"

@@ -19,7 +19,7 @@ The rules, by the folder a file lives in:
                 toolkit or app), and no header they reach includes Qt; a file that only another
                 target under tools/ compiles (the label printing command, which prints through
                 Qt) may use data, toolkit, labels and Qt
-  fuzz/         data only, and no Qt (the fuzz build compiles the data layer alone)
+  fuzz/         data and exchange, and no Qt (the fuzz build compiles those two alone)
 """
 import json
 import os
@@ -118,8 +118,8 @@ def main():
                           f'{unit} may use {", ".join(sorted(uses))}, not {target[4:]}')
             elif unit.startswith('src/') and not target.startswith('src/'):
                 fault(path, number, shown, f'{unit} may not use {target}')
-            elif unit == 'fuzz' and target not in ('src/data', 'fuzz'):
-                fault(path, number, shown, 'fuzz may use data only')
+            elif unit == 'fuzz' and target not in ('src/data', 'src/exchange', 'fuzz'):
+                fault(path, number, shown, 'fuzz may use data and exchange only')
 
     # tools: what each target's sources reach.
     targets = tool_targets(build)
