@@ -77,6 +77,7 @@ PrinterSetupDialog::PrinterSetupDialog(const Choice& current, const QStringList&
   column->addWidget(printer_box);
   column->addWidget(paper_box);
   column->addWidget(buttons_);
+  column->setSizeConstraint(QLayout::SetFixedSize);  // nothing in it gains from more room
 
   // The current choice; where it names no printer of the system, its default (or PDF).
   int current_index = printers_->count() - 1;
