@@ -1,7 +1,8 @@
 // The engine and the datasets on a generated table, each figure beside the minimal scan of the
 // same file (bench/MinimalScan.h) so that a slow or busy machine shows as such and a regression
 // as a ratio. The table is folder/VESK.DBF, the folder given by QUILLORY_BENCH_FOLDER; it is
-// changed by the append, update and delete benchmarks (a few hundred records), which run last.
+// changed by the append, update, delete and command benchmarks (a few hundred records), which run
+// last; bench/run_data_bench.sh runs those on a copy of the table.
 //
 // bench/run_data_bench.sh generates the tables, runs this and prints the ratios.
 
@@ -222,8 +223,8 @@ void BM_Delete(benchmark::State& state) {
 BENCHMARK(BM_Delete)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The Delete Entry command as the main window runs it: the deletion, both datasets refreshed, the
-// counts text. Our own change leaves the file's time too recent to prove that nobody else wrote
-// in the same clock tick, so the first refresh reads the first letters of the whole table again.
+// counts text. The write watch knows the change for our own, so neither refresh reads the table
+// again.
 void BM_DeleteEntryCommand(benchmark::State& state) {
   Program program('M');
   int n = 0;
@@ -237,6 +238,37 @@ void BM_DeleteEntryCommand(benchmark::State& state) {
   SampleMemory();
 }
 BENCHMARK(BM_DeleteEntryCommand)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// Add Entry's store as the entry dialog and the main window run it: a new record with the
+// dialog's fields, the query refreshed (which stores it), the counts text.
+void BM_AddEntryCommand(benchmark::State& state) {
+  Program program('M');
+  int n = 0;
+  for (auto _ : state) {
+    program.query1.Append();
+    program.query1.FieldByName("NAME1").SetAsString("Mbench add " + std::to_string(++n));
+    program.query1.FieldByName("TOWN").SetAsString("Benchton");
+    program.query1.Refresh();
+    benchmark::DoNotOptimize(EntryCountsText(program.query1, program.table1));
+  }
+  SampleMemory();
+}
+BENCHMARK(BM_AddEntryCommand)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// Amend's store: a changed field of the current entry, the query refreshed, the counts text.
+void BM_AmendEntryCommand(benchmark::State& state) {
+  Program program('M');
+  int n = 0;
+  for (auto _ : state) {
+    if (!MoveToSpreadRow(program, ++n, state)) break;
+    program.query1.Edit();
+    program.query1.FieldByName("NOTES1").SetAsString("amended " + std::to_string(n));
+    program.query1.Refresh();
+    benchmark::DoNotOptimize(EntryCountsText(program.query1, program.table1));
+  }
+  SampleMemory();
+}
+BENCHMARK(BM_AmendEntryCommand)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // Reports the memory figures gathered above (no timing of its own).
 void BM_Memory(benchmark::State& state) {

@@ -1,48 +1,90 @@
 #!/usr/bin/env bash
-# Generates tables of 10,000, 100,000 and 1,000,000 entries (about 1 % of them deleted), runs the
-# engine's benchmarks on each and prints every figure beside the minimal scan of the same file:
-# a map of the file and one pass counting the live records and those under the letter. Ratios
-# to that limit stay comparable on a busy or a slow machine, where plain times do not.
+# Runs the engine's benchmarks and the companion tool's whole-process figures on tables of
+# 10,000, 100,000 and 1,000,000 entries (about 1 % of them deleted; 10,000,000 with --large) and
+# prints every figure as a ratio to the minimal scan of the same file: a map of the file and one
+# pass counting the live records and those under the letter (in process: bench/MinimalScan.h;
+# whole process: the C program bench/minimal_scan.c). Ratios stay comparable on a busy or a slow
+# machine, where plain times do not; a second ratio, to the same figure on the smallest table,
+# shows whether a command's cost grows with the table (flat is 1).
 #
-# Usage: bench/run_data_bench.sh [BIN_DIR [ENTRIES...]]
-#   BIN_DIR defaults to build/bin; ENTRIES to 10000 100000 1000000.
-# Needs about 0.7 GB of temporary space for the largest table (TMPDIR decides where).
+# Usage: bench/run_data_bench.sh [BIN_DIR] [--large] [--plot FILE] [--runs N] [ENTRIES...]
+#   BIN_DIR   defaults to build/bin
+#   --large   adds the table of 10,000,000 entries (6.4 GB; a copy of it for the writing
+#             benchmarks needs as much again, unless the table is generated here)
+#   --plot    draws each command's cost against the table's size, beside the minimal scan, on
+#             log axes, into FILE (PNG, by gnuplot), from this run's own figures
+#   --runs    whole-process runs per figure (15 by default; their median is reported)
+#   ENTRIES   the table sizes, in place of the default ones
+# QUILLORY_BENCH_TABLES names a folder holding tables made before (t10000/VESK.DBF, ...,
+# generated with --seed 1 --deleted-percent 1); those are only read, and the benchmarks that
+# write run on a copy. Sizes it lacks are generated in TMPDIR (0.7 GB at 1,000,000 entries).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=$(cd "${1:-$root/build/bin}" && pwd)
-shift || true
-sizes=("$@")
+bin=$root/build/bin
+if [[ $# -gt 0 && -d $1 ]]; then
+  bin=$1
+  shift
+fi
+bin=$(cd "$bin" && pwd)
+sizes=() plot="" runs=15 large=0
+while (($#)); do
+  case $1 in
+    --large) large=1 ;;
+    --plot) plot=$(realpath -m "$2"); shift ;;
+    --runs) runs=$2; shift ;;
+    *) sizes+=("$1") ;;
+  esac
+  shift
+done
 ((${#sizes[@]})) || sizes=(10000 100000 1000000)
-for program in quillory-table data_bench minimal_scan_bench; do
+((large)) && sizes+=(10000000)
+for program in quillory-table data_bench minimal_scan; do
   [[ -x "$bin/$program" ]] || { echo "missing $bin/$program: build it first" >&2; exit 1; }
 done
+if [[ -n $plot ]] && ! command -v gnuplot >/dev/null; then
+  echo "--plot needs gnuplot (scripts/packages.txt)" >&2
+  exit 1
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# For each size: the folder that is only read, and the folder the writing benchmarks change.
+declare -A read_folder write_folder
 for n in "${sizes[@]}"; do
-  "$bin/quillory-table" generate "$work/t$n" "$n" --seed 1 --deleted-percent 1 >/dev/null
+  given=${QUILLORY_BENCH_TABLES:+$QUILLORY_BENCH_TABLES/t$n}
+  if [[ -n $given && -f $given/VESK.DBF ]]; then
+    read_folder[$n]=$(cd "$given" && pwd)
+    mkdir -p "$work/w$n"
+    cp "$given/VESK.DBF" "$work/w$n/VESK.DBF"
+  else
+    "$bin/quillory-table" generate "$work/t$n" "$n" --seed 1 --deleted-percent 1 >/dev/null
+    read_folder[$n]=$work/t$n
+    mkdir -p "$work/w$n"
+    cp "$work/t$n/VESK.DBF" "$work/w$n/VESK.DBF"
+  fi
+  write_folder[$n]=$work/w$n
 done
+printf 'NAME1,TOWN\nMimport row,Benchton\n' >"$work/one.csv"
+folders=()
+for n in "${sizes[@]}"; do folders+=("$n" "${read_folder[$n]}" "${write_folder[$n]}"); done
 
 # Debian's interpreter (a pyenv one on PATH is not needed, but keep to the system's).
-/usr/bin/python3 - "$bin" "$work" "${sizes[@]}" <<'PY'
+/usr/bin/python3 - "$bin" "$work" "$runs" "$plot" "${folders[@]}" <<'PY'
 import json, os, statistics, subprocess, sys, time
 
-bin_dir, work, sizes = sys.argv[1], sys.argv[2], [int(s) for s in sys.argv[3:]]
+bin_dir, work, runs, plot = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+args = sys.argv[5:]
+tables = [(int(args[i]), args[i + 1], args[i + 2]) for i in range(0, len(args), 3)]
 LETTER_SQL = 'select * from Vesk where Name1 like "M%"'
+READING = ("BM_MinimalScan|BM_OpenBoth|BM_LetterSwitch|BM_GridRows|BM_FindFirstResults|BM_FindAll|"
+           "BM_Memory")
+WRITING = ("BM_MinimalScan|BM_Append|BM_Update|BM_Delete|BM_DeleteEntryCommand|"
+           "BM_AddEntryCommand|BM_AmendEntryCommand|BM_Memory")
 
-def whole_process_ms(argv, runs=15):
-    """Median wall time of a whole process, warm cache (one run first to warm it)."""
-    subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
-        times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times)
-
-def benchmarks(folder):
+def benchmarks(folder, pattern):
     env = dict(os.environ, QUILLORY_BENCH_FOLDER=folder)
-    out = subprocess.run([os.path.join(bin_dir, "data_bench"), "--benchmark_format=json"],
+    out = subprocess.run([os.path.join(bin_dir, "data_bench"), "--benchmark_format=json",
+                          f"--benchmark_filter=^({pattern})(/|$)"],
                          env=env, check=True, capture_output=True, text=True).stdout
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     result = {}
@@ -51,64 +93,145 @@ def benchmarks(folder):
         result[b["name"].split("/iterations")[0]] = b
     return result
 
-rows = []
-def row(entries, figure, ms=None, ratio=None, target="", text=None):
-    value = text if text is not None else (f"{ms:.3f} ms" if ms >= 0.1 else f"{ms * 1000:.1f} us")
-    rows.append((str(entries), figure, value, "" if ratio is None else f"{ratio:.3f}", target))
+def whole_processes(commands):
+    """Median wall time (ms) of each whole process, warm cache, the commands taking turns in
+    every round so that a load on the machine falls on all of them alike."""
+    for argv in commands.values():
+        subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
+    times = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, argv in commands.items():
+            start = time.perf_counter()
+            subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
+            times[name].append((time.perf_counter() - start) * 1000)
+    return {name: statistics.median(t) for name, t in times.items()}
 
-for n in sizes:
-    folder = os.path.join(work, f"t{n}")
+# figures[key] = {entries: (ms, ratio to the scan)}, in the order they are first met
+figures, labels, targets = {}, {}, {}
+rows = []
+def row(n, key, label, ms=None, scan=None, target="", text=None):
+    ratio = None if ms is None or not scan else ms / scan
+    if ms is not None:
+        figures.setdefault(key, {})[n] = (ms, ratio)
+        labels.setdefault(key, label)
+    value = text if text is not None else (f"{ms:.3f} ms" if ms >= 0.1 else f"{ms * 1000:.1f} us")
+    rows.append([str(n), label, value, "" if ratio is None else f"{ratio:.4f}", "", target, key])
+
+for n, folder, writable in tables:
     path = os.path.join(folder, "VESK.DBF")
-    b = benchmarks(folder)
+    # The writing benchmarks first on their copy, then the reading ones on the table as made.
+    w = benchmarks(writable, WRITING)
+    b = benchmarks(folder, READING)
     scan = b["BM_MinimalScan"]["ms"]
     live, under_m = int(b["BM_MinimalScan"]["live"]), int(b["BM_MinimalScan"]["letter"])
-    row(n, f"minimal scan in process ({live} live, {under_m} under M)", scan, 1.0)
-    row(n, "open Query1 (all entries) + Table1", b["BM_OpenBoth"]["ms"], b["BM_OpenBoth"]["ms"] / scan)
-    sw = b["BM_LetterSwitch"]["ms"]
-    row(n, "letter switch: SelectInitial + counts text", sw, sw / scan, "<= 0.25")
+    row(n, "scan", f"minimal scan in process ({live} live, {under_m} under M)", scan, scan)
+    row(n, "open", "open Query1 (all entries) + Table1", b["BM_OpenBoth"]["ms"], scan)
+    row(n, "switch", "letter switch: SelectInitial + counts text", b["BM_LetterSwitch"]["ms"],
+        scan, "<= 0.05 x scan")
     for key in ("BM_GridRows/0", "BM_GridRows/1"):
         g = b[key]
-        row(n, f"grid rows: 25 rows x 4 fields, letter {g['label']} "
-               f"({int(g['rows'])} rows)", g["ms"], g["ms"] / scan, "same for both")
-    first = b["BM_FindFirstResults/manual_time"]["ms"]
-    row(n, "Find: first results (\"emile\")", first, first / scan, "< 100 ms")
+        row(n, key, f"grid rows: 25 rows x 4 fields, letter {g['label'] if key.endswith('1') else 'fewest'}"
+                    f" ({int(g['rows'])} rows)", g["ms"], scan, "flat")
+    row(n, "find_first", "Find: first results (\"emile\")",
+        b["BM_FindFirstResults/manual_time"]["ms"], scan, "< 100 ms")
     for key in ("BM_FindAll/0", "BM_FindAll/1"):
         f = b[key]
-        row(n, f"Find: whole table, \"{f['label']}\" ({int(f['found'])} found)", f["ms"],
-            f["ms"] / scan, "< 1 s")
+        row(n, key, f"Find: whole table, \"{f['label']}\" ({int(f['found'])} found)", f["ms"],
+            scan, "< 1 s")
+    wscan = w["BM_MinimalScan"]["ms"]  # the copy's own scan, measured in the same process
     for key, what in (("BM_Append", "append"), ("BM_Update", "update"), ("BM_Delete", "delete")):
-        ms = b[key]["ms"]
-        row(n, f"one {what} through Query1, fdatasync included", ms, ms / scan, "< 2.5 ms")
-    ms = b["BM_DeleteEntryCommand"]["ms"]
-    row(n, "Delete Entry command: delete, both refreshed, counts text", ms, ms / scan)
-    cold_scan = whole_process_ms([os.path.join(bin_dir, "minimal_scan_bench"), path, "M"])
-    cold_query = whole_process_ms([os.path.join(bin_dir, "quillory-table"), "query", "--count",
-                                   folder, LETTER_SQL])
-    row(n, "whole process: minimal scan", cold_scan, 1.0)
-    row(n, "whole process: quillory-table query --count (M)", cold_query, cold_query / cold_scan,
-        "<= 1.5")
-    memory = b["BM_Memory"]
+        row(n, key, f"one {what} through Query1, fdatasync included", w[key]["ms"], wscan,
+            "< 2.5 ms, flat")
+    for key, what in (("BM_DeleteEntryCommand", "Delete Entry: delete, both refreshed"),
+                      ("BM_AddEntryCommand", "Add Entry's store: append, refresh"),
+                      ("BM_AmendEntryCommand", "Amend's store: edit, refresh")):
+        row(n, key, f"{what}, counts text", w[key]["ms"], wscan, "<= 5 ms, flat")
+    tool = os.path.join(bin_dir, "quillory-table")
+    times = whole_processes({
+        "scan": [os.path.join(bin_dir, "minimal_scan"), path, "M"],
+        "query": [tool, "query", "--count", folder, LETTER_SQL],
+        "import": [tool, "import", writable, os.path.join(work, "one.csv")],
+    })
+    row(n, "p_scan", "whole process: minimal scan (C)", times["scan"], times["scan"])
+    row(n, "p_query", "whole process: quillory-table query --count (M)", times["query"],
+        times["scan"], "<= 1.5 x scan")
+    row(n, "p_import", "whole process: quillory-table import of one row", times["import"],
+        times["scan"], "flat")
+    # The larger of the two benchmark processes' peaks.
+    memory = max((w["BM_Memory"], b["BM_Memory"]), key=lambda m: m["peak_private_kb"])
     peak = memory["peak_private_kb"] / 1024
     base = memory["baseline_private_kb"] / 1024
-    row(n, "peak private memory (RssAnon) of the benchmark process", text=f"{peak:.1f} MB",
-        target="< 64 MB")
-    row(n, "  of which before any table was opened", text=f"{base:.1f} MB")
-    size_mb = os.path.getsize(path) / 1e6
-    row(n, "table file", text=f"{size_mb:.0f} MB")
+    row(n, "memory", "peak private memory (RssAnon) of the benchmark process",
+        text=f"{peak:.1f} MB", target="< 64 MB")
+    row(n, "memory_base", "  of which before any table was opened", text=f"{base:.1f} MB")
+    row(n, "file", "table file", text=f"{os.path.getsize(path) / 1e6:.0f} MB")
 
-widths = [max(len(r[i]) for r in rows + [("entries", "figure", "value", "ratio", "target")])
-          for i in range(5)]
-def line(r):
-    return "  ".join(r[i].rjust(widths[i]) if i in (0, 2, 3) else r[i].ljust(widths[i])
-                     for i in range(5)).rstrip()
-print(line(("entries", "figure", "value", "ratio", "target")))
-print("-" * (sum(widths) + 8))
-last = None
+# The second ratio: the figure against the same figure on the smallest table.
+smallest = tables[0][0]
 for r in rows:
+    f = figures.get(r[6], {})
+    if int(r[0]) != smallest and smallest in f and int(r[0]) in f and f[smallest][0] > 0:
+        r[4] = f"{f[int(r[0])][0] / f[smallest][0]:.2f}"
+
+head = ("entries", "figure", "value", "/ scan", f"/ {smallest}", "target")
+shown = [tuple(r[:6]) for r in rows]
+widths = [max(len(r[i]) for r in shown + [head]) for i in range(6)]
+def line(r):
+    return "  ".join(r[i].rjust(widths[i]) if i in (0, 2, 3, 4) else r[i].ljust(widths[i])
+                     for i in range(6)).rstrip()
+print(line(head))
+print("-" * (sum(widths) + 10))
+last = None
+for r in shown:
     if last is not None and r[0] != last:
         print()
     last = r[0]
     print(line(r))
-print("\nratio: the figure divided by the minimal scan of the same table "
-      "(whole-process figures by the minimal scan's whole process)")
+print("\n/ scan: the figure divided by the minimal scan of the same table (whole-process figures by"
+      "\n        the C minimal scan's whole process, the writing ones by the scan of their copy)"
+      f"\n/ {smallest}: the figure divided by the same figure on the table of {smallest} entries"
+      "\n        (a cost that does not grow with the table stays near 1)")
+
+if plot:
+    shown_keys = ["scan", "p_scan", "p_query", "p_import", "open", "switch", "BM_GridRows/1",
+                  "BM_Append", "BM_Update", "BM_Delete", "BM_DeleteEntryCommand",
+                  "BM_AddEntryCommand", "BM_AmendEntryCommand"]
+    names = {"scan": "minimal scan (in process)", "p_scan": "minimal scan (whole C process)",
+             "p_query": "quillory-table query --count", "p_import": "quillory-table import (1 row)",
+             "open": "open Query1 + Table1", "switch": "letter switch + counts",
+             "BM_GridRows/1": "grid rows (25 x 4)", "BM_Append": "one append",
+             "BM_Update": "one update", "BM_Delete": "one delete",
+             "BM_DeleteEntryCommand": "Delete Entry", "BM_AddEntryCommand": "Add Entry's store",
+             "BM_AmendEntryCommand": "Amend's store"}
+    data = os.path.join(work, "plot.dat")
+    with open(data, "w") as out:
+        for key in shown_keys:
+            for n, _, _ in tables:
+                if n in figures.get(key, {}):
+                    out.write(f"{n} {figures[key][n][0]:.6f}\n")
+            out.write("\n\n")
+    blocks = []
+    for i, key in enumerate(shown_keys):
+        style = "lw 3 dt 2 lc rgb 'black'" if key in ("scan", "p_scan") else "lw 2"
+        if key == "p_scan":
+            style = "lw 3 dt 3 lc rgb 'gray40'"
+        blocks.append(f"'{data}' index {i} using 1:2 with linespoints {style} "
+                      f'pt {i % 13 + 1} title "{names[key]}"')
+    script = "\n".join([
+        "set terminal pngcairo size 1100,700 font 'DejaVu Sans,10'",
+        f"set output '{plot}'",
+        "set logscale xy",
+        "set format x '10^{%L}'",
+        "set format y '10^{%L}'",
+        "set xlabel 'entries in the table'",
+        "set ylabel 'time (ms)'",
+        "set title \"Each command's cost against the table's size, beside the minimal scan of the "
+        "same file (flat lines do not grow with the table)\"",
+        "set key outside right top",
+        "set grid",
+        f"set xrange [{tables[0][0] / 1.5}:{tables[-1][0] * 1.5}]",
+        "plot " + ", \\\n     ".join(blocks),
+    ])
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    print(f"\nplot: {plot}")
 PY

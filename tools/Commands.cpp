@@ -9,9 +9,12 @@
 #include "data/AppError.h"
 #include "data/CodePage.h"
 #include "data/Dataset.h"
+#include "data/DbfTable.h"
 #include "data/EntryDatasets.h"
 #include "data/EntryRecord.h"
+#include "data/EntryTableLayout.h"
 #include "data/LetterQuery.h"
+#include "data/LocalSql.h"
 #include "data/TableFile.h"
 #include "exchange/CodePageText.h"
 #include "exchange/Csv.h"
@@ -76,12 +79,16 @@ void CreateCommand(const std::string& folder) {
 
 void ImportCommand(const std::string& folder, const std::string& file,
                    std::optional<ExchangeFormat> format, bool truncate) {
-  // Open the table as the program would first: a table it cannot use is not worth filling, and
-  // the table's code page decides what text it can hold.
-  Query query("Query1");
-  OpenQuery1(query, folder, std::string(kStartSql));
-  const std::string code_page = query.CodePage();
-  query.Close();
+  // Check the table as the program's Query1 would first: a table it cannot use is not worth
+  // filling, and the table's code page decides what text it can hold. Only the header and the
+  // fields: reading every record to select entries would make one row's import cost as much as
+  // the whole table.
+  const std::string table_name = ParseSelect(kStartSql).table;  // as Query1 names it
+  const std::string path = FindTableFile(folder, table_name);
+  if (path.empty()) throw AppError(MissingTableMessage(folder, table_name));
+  const DbfLayout layout = DbfTable::Open(path)->Layout();
+  MatchEntryFields(layout, "Query1");
+  const std::string code_page = CodePageOfLanguageDriver(layout.language_driver);
 
   const std::string name = file == "-" ? "standard input" : file;
   const std::string text = ReadImportFile(file);

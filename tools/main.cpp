@@ -16,6 +16,7 @@
 #include "Commands.h"
 #include "FirstRun.h"
 #include "data/AppError.h"
+#include "data/ForeignWriteWatch.h"
 
 namespace {
 
@@ -193,6 +194,10 @@ int main(int argc, char** argv) {
   }
   if (command == "labels") RunLabelsProgram(argc, argv);
   const Arguments args = ParseArguments(command, argc, argv);
+  // These read the table once and end: no later refresh could use a write watch.
+  if (command == "query" || command == "check" || command == "export") {
+    quillory::ForeignWriteWatch::TurnOffInThisProcess();
+  }
   try {
     if (command == "create") {
       Expect(args, 1, "create FOLDER");

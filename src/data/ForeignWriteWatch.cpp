@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,12 +37,17 @@ bool LocalFileSystem(int fd) {
 }
 #endif
 
+std::atomic<bool> turned_off_in_process{false};
+
 bool TurnedOff() {
+  if (turned_off_in_process.load()) return true;
   const char* off = std::getenv("QUILLORY_NO_WRITE_WATCH");
   return off != nullptr && std::strcmp(off, "1") == 0;
 }
 
 }  // namespace
+
+void ForeignWriteWatch::TurnOffInThisProcess() { turned_off_in_process.store(true); }
 
 ForeignWriteWatch::ForeignWriteWatch(int fd) {
 #ifdef __linux__

@@ -25,6 +25,12 @@ class ForeignWriteWatch {
   ForeignWriteWatch(const ForeignWriteWatch&) = delete;
   ForeignWriteWatch& operator=(const ForeignWriteWatch&) = delete;
 
+  // For a process that reads a table once and ends (the companion tool's reading commands): a
+  // watch would see nothing in its life, and the kernel takes a grace period to release one, which
+  // the process's exit waits for (15 ms on a busy host, three times a small table's whole work).
+  // Watches made after the call are not active.
+  static void TurnOffInThisProcess();
+
   bool Active() const { return fanotify_fd_ >= 0; }
   // Reads the events queued since the last call: true when any came from another process or
   // some were lost (the queue overflowed), and always when the watch is not active.
