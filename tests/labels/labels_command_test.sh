@@ -47,7 +47,7 @@ expect_eq "$(cat "$work/out")" "32 labels on 8 sheets to PDF file $work/all.pdf"
 expect_eq "$(pages "$work/all.pdf")" "8" "the sheets of --all"
 expect_eq "$(words "$work/all.pdf" | grep -c '^Acme01$')" "2" "two copies of each label"
 expect_eq "$(words "$work/all.pdf" | grep -c '^Bob$')" "2" "the person too"
-pdffonts "$work/all.pdf" 2>/dev/null | grep -q 'Italic' || fail "the italic font is not in the PDF"
+grep -q 'Italic' <<<"$(pdffonts "$work/all.pdf" 2>/dev/null)" || fail "the italic font is not in the PDF"
 
 # --- refusals: exit status 1, the message, nothing written ---------------------------------------
 refused() {  # message args...
@@ -87,5 +87,5 @@ usage "--first must be COLUMN,ROW, not '2'" "$table" --first 2 --pdf a.pdf
 usage "--copies must be a whole number, not 'two'" "$table" --copies two --pdf a.pdf
 usage "the font size 'big' must be a number of points from 1 to 200" "$table" --font Arial,big --pdf a.pdf
 usage "unknown option '--colour' for labels" "$table" --colour red --pdf a.pdf
-"$tool" --help | grep -q '^  labels FOLDER' || fail "--help does not name the labels command"
+grep -q '^  labels FOLDER' <<<"$("$tool" --help)" || fail "--help does not name the labels command"
 finish

@@ -92,7 +92,7 @@ man_commands=$(sed -n '/^\.SH COMMANDS/,/^\.SH /p' <<<"$man_page" | grep -A1 '^\
   grep -oE '^[a-z][a-z-]*' | LC_ALL=C sort -u)
 expect_eq "$man_commands" "$help_commands" "the commands of packaging/man/quillory-table.1 and of --help"
 for page in quillory quillory-table; do
-  gzip -dc "$stage/usr/share/man/man1/$page.1.gz" | grep -q '^\.SH EXIT STATUS' ||
+  grep -q '^\.SH EXIT STATUS' <<<"$(gzip -dc "$stage/usr/share/man/man1/$page.1.gz")" ||
     fail "$page(1) says nothing of its exit status"
 done
 
@@ -184,6 +184,9 @@ PATH="$stage/usr/bin:$PATH" HOME="$home" XDG_DATA_HOME="$data_home" \
   sh -c "$command" >"$work/program.log" 2>&1 &
 program=$!
 windows() { DISPLAY="$display" xwininfo -root -tree 2>/dev/null; }
+# Whether a window line holds the text. (Not "windows | grep -q": with pipefail, grep leaving
+# early can fail the pipe.)
+has_window() { grep -qF -- "$1" <<<"$(windows)"; }
 # The main window and the message boxes are all titled "Quillory" for the task bar (the 1x1
 # "Quillory" without a class is Qt's own): the main window is the first, a box makes two.
 program_windows() { windows | grep -c '"Quillory": ("quillory"'; }
@@ -191,7 +194,7 @@ for _ in $(seq 150); do (($(program_windows) >= 1)) && break; sleep 0.1; done
 (($(program_windows) >= 1)) || fail "no main window appeared:"$'\n'"$(windows)"$'\n'"$(<"$work/program.log")"
 # The desktop matches the window to its entry by the class part of WM_CLASS.
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
-windows | grep -qF "\"Quillory\": (\"quillory\" \"$wm_class\")" ||
+has_window "\"Quillory\": (\"quillory\" \"$wm_class\")" ||
   fail "the main window's WM_CLASS does not end in StartupWMClass $wm_class:"$'\n'"$(windows)"
 sleep 1  # an error box would come up as the window opens
 (($(program_windows) > 1)) && fail "an error box came up:"$'\n'"$(windows)"
@@ -199,8 +202,8 @@ grep -qxF "\"Database\"=\"$data_home/quillory/\"" "$hive" ||
   fail "the desktop entry's first-run step did not record the table folder"
 # F1 on the tab strip opens the help from the data folder.
 DISPLAY="$display" xdotool key F1
-for _ in $(seq 100); do windows | grep -q '"Quillory Help' && break; sleep 0.1; done
-windows | grep -q '"Quillory Help' || fail "F1 showed no help:"$'\n'"$(windows)"
+for _ in $(seq 100); do has_window '"Quillory Help' && break; sleep 0.1; done
+has_window '"Quillory Help' || fail "F1 showed no help:"$'\n'"$(windows)"
 (($(program_windows) > 1)) && fail "F1 brought up a message box:"$'\n'"$(windows)"
 kill "$program" 2>/dev/null
 wait "$program" 2>/dev/null

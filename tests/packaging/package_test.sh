@@ -46,9 +46,9 @@ DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null 2>&1 ||
   fail "cmake --install failed"
 expect_eq "$files" "$(cd "$work/stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" \
   "the package holds exactly the installed files"
-awk '{print $2}' <<<"$contents" | grep -vqx 'root/root' && fail "files not owned by root:"$'\n'"$contents"
+grep -vqx 'root/root' <<<"$(awk '{print $2}' <<<"$contents")" && fail "files not owned by root:"$'\n'"$contents"
 grep -q '^-rwxr-xr-x .* \./usr/bin/quillory$' <<<"$contents" || fail "usr/bin/quillory is not 0755"
-dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qE 'preinst|postinst|prerm|postrm' &&
+grep -qE 'preinst|postinst|prerm|postrm' <<<"$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)" &&
   fail "the package has maintainer scripts"
 
 # --- install into a throw-away root, then remove ------------------------------------------------

@@ -101,6 +101,6 @@ grep -q "is not a field of the table" "$work/err" || fail "--format csv reads th
 "$tool" export "$work/o" --format xml >/dev/null 2>"$work/err" && fail "--format xml accepted"
 grep -q "\-\-format must be csv or vcard, not 'xml'" "$work/err" || fail "--format xml message"
 "$tool" export "$work/o" --truncate >/dev/null 2>&1 && fail "--truncate accepted by export"
-"$tool" --help | grep -q -- "--format csv|vcard" || fail "--help names --format"
+grep -q -- "--format csv|vcard" <<<"$("$tool" --help)" || fail "--help names --format"
 
 finish
