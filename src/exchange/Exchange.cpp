@@ -11,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "data/AppError.h"
 #include "data/CodePage.h"
@@ -591,15 +592,29 @@ bool ExportEntriesToFile(const std::string& folder, const std::vector<std::uint3
 }
 
 std::string ReadImportFile(const std::string& path) {
-  if (path == "-") {
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  // The whole file is checked before anything is appended, so it is held in memory: an endless
+  // input (a device, a pipe that never ends) is stopped at the limit, not read until memory
+  // runs out.
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (path != "-") {
+    file.open(path, std::ios::binary);
+    if (!file) throw AppError("Cannot open " + path);
+    in = &file;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw AppError("Cannot open " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw AppError("Cannot read " + path);
-  return std::move(text).str();
+  std::string text;
+  std::vector<char> chunk(1 << 16);
+  while (*in) {
+    in->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const std::size_t got = static_cast<std::size_t>(in->gcount());
+    if (text.size() + got > kMaxImportBytes) {
+      throw AppError("Cannot import " + path + ": it holds more than " +
+                     std::to_string(kMaxImportBytes >> 20) + " MB");
+    }
+    text.append(chunk.data(), got);
+  }
+  if (in->bad()) throw AppError("Cannot read " + path);
+  return text;
 }
 
 }  // namespace quillory

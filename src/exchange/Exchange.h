@@ -97,7 +97,9 @@ bool ExportEntriesToFile(const std::string& folder, const std::vector<std::uint3
                          ExchangeFormat format, const std::string& path,
                          const ExchangeProgress& progress = {});
 
-// The whole of a file ("-": standard input) for an import.
+// The whole of a file ("-": standard input) for an import; raises "Cannot import FILE: it holds
+// more than 256 MB" beyond kMaxImportBytes (far more than a table of a million entries).
+inline constexpr std::size_t kMaxImportBytes = std::size_t{256} << 20;
 std::string ReadImportFile(const std::string& path);
 
 }  // namespace quillory

@@ -120,6 +120,8 @@ expect_error "$work/late_fault.csv: row 1701 (line 1702), field NAME1: 51 charac
 its 50" import "$t" "$work/late_fault.csv"
 cmp -s "$t/VESK.DBF" "$work/before.dbf" || fail "the refused import late_fault changed the table"
 expect_error "Cannot open $work/none.csv" import "$t" "$work/none.csv"
+# An endless input is stopped at the import's limit with a message, not read until memory ends.
+expect_error "Cannot import /dev/zero: it holds more than 256 MB" import "$t" /dev/zero
 expect_error "Table 'vesk' does not exist in folder $work/no-table" import "$work/no-table" \
   "$work/in.csv"
 
