@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quillory {
 
@@ -15,5 +16,9 @@ class AppError : public std::runtime_error {
 
 // Fills the %s placeholders of a message template in order ("%s: Field '%s' not found").
 std::string Format(const std::string& pattern, std::initializer_list<std::string> args);
+
+// Outside text (a name from a file) for a message: control bytes as \xNN, so that a NUL does
+// not cut the message short and no byte rewrites the terminal or the box's lines.
+std::string Escaped(std::string_view text);
 
 }  // namespace quillory

@@ -169,7 +169,7 @@ std::vector<int> MapHeader(const CsvRecord& header, const std::string& source) {
   for (const std::string& title : header.fields) {
     const EntryField* field = FindEntryField(title);
     if (!field) {
-      throw AppError(source + ": line " + std::to_string(header.line) + ": '" + title +
+      throw AppError(source + ": line " + std::to_string(header.line) + ": '" + Escaped(title) +
                      "' is not a field of the table (the fields are NAME1, NAME2, STREET, AREA, "
                      "TOWN, POSTCODE, PHONE, FAX, NOTES1, NOTES2, NOTES3)");
     }

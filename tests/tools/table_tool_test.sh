@@ -105,6 +105,9 @@ bad field_count "row 2 (line 3) has 3 fields, the header has 2" \
 bad unknown_column "line 1: 'EMAIL' is not a field of the table (the fields are NAME1, NAME2, \
 STREET, AREA, TOWN, POSTCODE, PHONE, FAX, NOTES1, NOTES2, NOTES3)" "NAME1,EMAIL\nGood,x\n"
 bad twice "line 1: field NAME1 appears twice in the header" "NAME1,name1\nGood,x\n"
+# A NUL in a column name is shown, escaped, instead of cutting the message short.
+bad nul_name "line 1: 'NA\\x00ME' is not a field of the table (the fields are NAME1, NAME2, \
+STREET, AREA, TOWN, POSTCODE, PHONE, FAX, NOTES1, NOTES2, NOTES3)" "NAME1,NA\\0ME\nGood,x\n"
 bad open_quote "line 3: a quoted field is not closed" "NAME1,TOWN\nGood,x\nBad,\"Town\n"
 bad stray_quote "line 3: a quote inside a field that is not quoted" "NAME1\nGood\nBa\"d\n"
 bad after_quote "line 2: text after the closing quote of a field" "NAME1\n\"Good\"x\n"
