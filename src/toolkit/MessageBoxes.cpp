@@ -104,6 +104,44 @@ class Box : public QMessageBox {
   bool has_escape_;
 };
 
+// Limits that keep a box on the screen whatever it is asked to say (a folder path of 100,000
+// characters, say): a box wraps only at breaks, so longer runs without one get places to break,
+// and a text too long for any screen loses its middle. Both ends stay, where messages say what
+// and which.
+constexpr qsizetype kLongestRun = 60;     // characters between two places to break
+constexpr qsizetype kLongestText = 1200;  // characters shown
+constexpr qsizetype kMostLines = 24;
+const QChar kBreakHere(0x200B);  // zero width space: a place to break that shows nothing
+const QString kLeftOut = QStringLiteral(" \u2026 ");
+
+QString ElideMiddle(const QString& text) {
+  QStringList lines = text.split(QLatin1Char('\n'));
+  if (lines.size() > kMostLines) {
+    lines = lines.mid(0, kMostLines - 6) + QStringList{kLeftOut.trimmed()} +
+            lines.mid(lines.size() - 5);
+  }
+  QString out = lines.join(QLatin1Char('\n'));
+  if (out.size() > kLongestText) {
+    out = out.left(kLongestText * 2 / 3) + kLeftOut + out.right(kLongestText / 3);
+  }
+  return out;
+}
+
+QString WithBreaks(const QString& text) {
+  QString out;
+  out.reserve(text.size() + text.size() / kLongestRun);
+  qsizetype run = 0;
+  for (QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > kLongestRun) {
+      out += kBreakHere;
+      run = 1;
+    }
+    out += c;
+  }
+  return out;
+}
+
 // Texts may break lines with LF CR or CR LF pairs, as the message texts of the program do; each
 // pair is one line break on screen, not two.
 QString DisplayText(const QString& text) {
@@ -111,7 +149,7 @@ QString DisplayText(const QString& text) {
   out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   out.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
   out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return out;
+  return WithBreaks(ElideMiddle(out));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -187,6 +188,43 @@ class MessageBoxesTest : public QObject {
     ShowMessage(r);
     QCOMPARE(shown, QStringLiteral("You are about to delete the following entry : \nSmith.  John\n"
                                    "Do you wish to continue?"));
+  }
+
+  // A text with no place to break (a folder path of 100,000 characters), or too long for the
+  // screen at all, still gives a box that fits on the screen, with both ends of the text shown.
+  void longTextsWrapAndElideWithinTheScreen_data() {
+    QTest::addColumn<QString>("text");
+    const QString path =
+        QStringLiteral("/home/") + QString(100000, QLatin1Char('d')) + QStringLiteral("/VESK.DBF");
+    QTest::newRow("one long word")
+        << QStringLiteral("Cannot open table %1: File name too long").arg(path);
+    QTest::newRow("many words") << QString(20000, QLatin1Char('w'))
+                                       .replace(QRegularExpression(QStringLiteral("w{9}")),
+                                                QStringLiteral("word word "));
+  }
+  void longTextsWrapAndElideWithinTheScreen() {
+    QFETCH(QString, text);
+    MessageRequest r;
+    r.title = QStringLiteral("Quillory");
+    r.text = text;
+    r.buttons = {MsgButton::kOk};
+    r.escape_button = MsgButton::kOk;
+    QRect frame, screen;
+    QString shown;
+    WhenBoxShown([&](QMessageBox* box) {
+      frame = box->frameGeometry();
+      screen = box->screen()->availableGeometry();
+      shown = box->text().remove(QChar(0x200B));
+      box->done(0);
+    });
+    ShowMessage(r);
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())
+                                                    .arg(screen.width())
+                                                    .arg(screen.height())));
+    QVERIFY(shown.startsWith(text.left(40)));
+    QVERIFY(shown.endsWith(text.right(20)));
   }
 
   void seamAnswersWithoutAWindow() {
