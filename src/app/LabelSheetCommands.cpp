@@ -1,6 +1,9 @@
 // File, "Print Labels for All Entries ...": the menu item after Print and its handler, which
 // opens the label sheet window over the main window's entries.
+#include <QPointer>
+
 #include "app/MainWindow.h"
+#include "find/FindDialog.h"
 #include "labels/LabelSheetDialog.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/HelpViewer.h"
@@ -26,6 +29,15 @@ void MainWindow::PrintLabels1Click() {
   const int tab = TabSet1->TabIndex();
   if (tab >= 0 && tab < 26) sources.letter = QChar('A' + tab);
   sources.table = &Table1;
+  // The Find window's result is on offer while that window is open; it is asked for when the
+  // labels print, so a search that finishes meanwhile counts.
+  if (FindDialog1 != nullptr && FindDialog1->isVisible()) {
+    sources.find_records =
+        [find = QPointer<FindDialog>(FindDialog1)]() -> std::optional<std::vector<std::uint32_t>> {
+      if (find.isNull() || !find->SearchFinished()) return std::nullopt;
+      return find->ResultRecords();
+    };
+  }
   RunLabelSheetDialog(sources, this);
 }
 

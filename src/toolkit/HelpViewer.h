@@ -11,7 +11,7 @@ namespace quillory {
 // The program's help: topic pages packed into the help file the Application holds (a Qt binary
 // resource), shown in the program's own viewer window. Topics are known by number: 1 contents,
 // 3 View Entry, 4 the File and Help menus, 5 the tab strip, 6 the grid, 7 the Edit menu, 8 Print,
-// 9 Find and Undo Delete.
+// 9 Find and Undo Delete, 14 Print Labels for All Entries.
 
 // Opens the help file at that topic in the viewer (one viewer window for the program). A help
 // file that cannot be found or read, or has no such topic, is reported in a message box.

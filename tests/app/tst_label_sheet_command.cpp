@@ -1,5 +1,6 @@
 // File, "Print Labels for All Entries ...": its place after Print, its shortcut and help topic,
 // and the window it opens over the current letter; Print itself is left as it was.
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StoredSettings.h"
+#include "find/FindDialog.h"
 #include "labels/LabelSheetDialog.h"
 #include "support/RecordMessages.h"
 #include "support/TestPrinters.h"
@@ -57,24 +59,45 @@ class LabelSheetCommandTest : public QObject {
     QCOMPARE(HelpContext(w.Print1), 8);
 
     w.TabSet1->SetTabIndex('K' - 'A');
-    QString title, letter, all;
-    QTimer::singleShot(0, [&] {
-      auto poll = std::make_shared<std::function<void()>>();
-      *poll = [&, poll] {
-        auto* d = qobject_cast<LabelSheetDialog*>(QApplication::activeModalWidget());
-        if (d == nullptr) return QTimer::singleShot(10, *poll);
-        title = d->windowTitle();
-        letter = d->LetterEntries->text();
-        all = d->AllEntries->text();
-        d->reject();
-      };
-      (*poll)();
-    });
+    QString title, letter, all, find;
+    bool find_enabled = true;
+    auto arm = [&] {
+      QTimer::singleShot(0, [&] {
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&, poll] {
+          auto* d = qobject_cast<LabelSheetDialog*>(QApplication::activeModalWidget());
+          if (d == nullptr) return QTimer::singleShot(10, *poll);
+          title = d->windowTitle();
+          letter = d->LetterEntries->text();
+          all = d->AllEntries->text();
+          find = d->FindEntries->text();
+          find_enabled = d->FindEntries->isEnabled();
+          d->reject();
+        };
+        (*poll)();
+      });
+    };
+    arm();
     QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(messages_.empty());
     QCOMPARE(title, QStringLiteral("Print Labels"));
     QCOMPARE(letter, QStringLiteral("Those under 'K' (2 entries)"));
     QCOMPARE(all, QStringLiteral("The whole table (4 entries)"));
+    QVERIFY(!find_enabled);  // the Find window is closed
+
+    // With the Find window open, its result is on offer.
+    w.Find1->trigger();
+    QVERIFY(w.FindDialog1 != nullptr && w.FindDialog1->isVisible());
+    w.FindDialog1->SearchEdit->setText(QStringLiteral("br"));
+    w.FindDialog1->StartSearch();
+    QTRY_VERIFY(w.FindDialog1->SearchFinished());
+    title.clear();
+    arm();
+    w.PrintLabels1->trigger();
+    QVERIFY(messages_.empty());
+    QCOMPARE(title, QStringLiteral("Print Labels"));
+    QVERIFY(find_enabled);
+    QCOMPARE(find, QStringLiteral("The Find result (1 entry)"));
   }
 };
 

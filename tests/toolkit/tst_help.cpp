@@ -77,6 +77,7 @@ class HelpTest : public QObject {
         {7, QStringLiteral("The Edit menu")},
         {8, QStringLiteral("Printing address labels")},
         {9, QStringLiteral("Finding an entry")},
+        {14, QStringLiteral("Printing labels for many entries")},
     };
     for (const auto& [topic, title] : topics) {
       ShowHelpTopic(topic);
