@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 
+#include "PdfText.h"
 #include "labels/LabelPrint.h"
 #include "toolkit/Application.h"
 #include "toolkit/Printer.h"
@@ -32,17 +33,9 @@ struct Word {
 };
 
 inline std::vector<Word> PdfWords(const QString& pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-  const QString html = QString::fromUtf8(p.readAllStandardOutput());
-  static const QRegularExpression re(QStringLiteral(
-      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
   std::vector<Word> words;
-  for (auto it = re.globalMatch(html); it.hasNext();) {
-    const auto m = it.next();
-    words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
-                     m.captured(3).toDouble(), m.captured(4).toDouble()});
+  for (const PdfWord& w : ReadPdfText(pdf).words) {
+    words.push_back({w.text, w.x_min, w.y_min, w.x_max, w.y_max});
   }
   return words;
 }
@@ -116,16 +109,9 @@ inline std::vector<QPointF> CheckPdf(const QString& pdf, Printer& printer, Label
   return firsts;
 }
 
-// The page rendered in grey at the given resolution.
-inline QImage RenderPage(const QString& pdf, int dpi) {
-  QTemporaryDir dir;
-  const QString base = dir.filePath(QStringLiteral("page"));
-  QProcess p;
-  p.start(QStringLiteral("pdftoppm"),
-          {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
-           QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, base});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-  return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+// The page (from 1) rendered in grey at the given resolution.
+inline QImage RenderPage(const QString& pdf, int dpi, int page = 1) {
+  return RenderPdfPage(pdf, page, dpi);
 }
 
 // The bounding box of the ink inside a region of the page, both in points; empty when none.

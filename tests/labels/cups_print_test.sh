@@ -110,8 +110,31 @@ if [ $rc -ne 0 ]; then
   echo "--- CUPS error log ---"; tail -40 "$WORK/log/error_log"
   echo "--- cups-pdf log ---"; tail -20 "$WORK"/log/cups-pdf*_log 2>/dev/null
 fi
-# After the queue's own check, whose output folder must hold only its jobs.
-for test in labels_tst_label_print labels_tst_label_dialog; do
+# quillory-table labels through the queue: three copies of the example table's entries under A,
+# one job of as many pages as the same command writes to a PDF file itself.
+rm -f "$WORK"/out/*.pdf
+"$BIN/quillory-table" labels "$BIN" --letter A --copies 3 --pdf "$WORK/direct.pdf" >/dev/null || rc=1
+"$BIN/quillory-table" labels "$BIN" --letter A --copies 3 --printer "$QUEUE" || rc=1
+queued=
+for _ in $(seq 1 120); do
+  queued=$(ls "$WORK"/out/*.pdf 2>/dev/null | head -1)
+  [ -n "$queued" ] && [ -s "$queued" ] && sleep 1 && break
+  sleep 0.5
+done
+if [ -z "$queued" ]; then
+  echo "FAIL: quillory-table labels --printer: the queue wrote no PDF"; rc=1
+else
+  want=$(pdfinfo "$WORK/direct.pdf" | awk '/^Pages:/ {print $2}')
+  got=$(pdfinfo "$queued" | awk '/^Pages:/ {print $2}')
+  [ -n "$want" ] && [ "$got" = "$want" ] ||
+    { echo "FAIL: quillory-table labels --printer: $got pages through the queue, $want in the PDF"; rc=1; }
+  echo "quillory-table labels through the queue: $got page(s), $(basename "$queued")"
+fi
+rm -f "$WORK"/out/*.pdf
+
+# After the queue's own checks, whose output folder must hold only their jobs.
+for test in labels_tst_label_print labels_tst_label_dialog labels_tst_label_sheets \
+  labels_tst_label_sheet_dialog; do
   "$BIN/$test" || rc=1
 done
 exit $rc

@@ -9,11 +9,38 @@
 
 #include "LabelPdf.h"
 #include "labels/LabelPrint.h"
+#include "labels/SheetPrint.h"
 #include "support/TestPrinters.h"
 #include "toolkit/Application.h"
 #include "toolkit/Printer.h"
 
 using namespace quillory::testing;
+
+// The PDF the queue writes for the job just sent, once its size stops changing; empty when none
+// came within a minute. The queue converts and writes the job on its own time.
+QString WaitForQueueOutput(const QDir& out_dir) {
+  QString written;
+  QElapsedTimer timer;
+  timer.start();
+  qint64 last_size = -1;
+  while (timer.elapsed() < 60000) {
+    for (const QString& name : out_dir.entryList({"*.pdf"}, QDir::Files)) {
+      written = out_dir.filePath(name);
+    }
+    if (!written.isEmpty()) {
+      const qint64 size = QFileInfo(written).size();
+      if (size > 0 && size == last_size) break;
+      last_size = size;
+    }
+    QTest::qWait(500);
+  }
+  return written;
+}
+
+void ClearQueueOutput(QDir& out_dir) {
+  // The queue names its files after the job's title, so each job would replace the last.
+  for (const QString& name : out_dir.entryList({"*.pdf"}, QDir::Files)) out_dir.remove(name);
+}
 
 class PrintQueueCheck : public QObject {
   Q_OBJECT
@@ -36,8 +63,7 @@ class PrintQueueCheck : public QObject {
     QFETCH(int, dpi);
     QFETCH(int, mode);
     QDir out_dir(out);
-    // The queue names its files after the job's title, so each job would replace the last.
-    for (const QString& name : out_dir.entryList({"*.pdf"}, QDir::Files)) out_dir.remove(name);
+    ClearQueueOutput(out_dir);
 
     Printer printer;
     printer.SelectSystemPrinter(QString());  // the default printer
@@ -45,22 +71,7 @@ class PrintQueueCheck : public QObject {
     const LabelSettings s = SingleAt(2, 3);
     quillory::PrintLabelPage(printer, LabelMode(mode), s, kLines, LabelFont(), Qt::black);
 
-    // The queue converts and writes the job on its own time.
-    QString written;
-    QElapsedTimer timer;
-    timer.start();
-    qint64 last_size = -1;
-    while (timer.elapsed() < 60000) {
-      for (const QString& name : out_dir.entryList({"*.pdf"}, QDir::Files)) {
-        written = out_dir.filePath(name);
-      }
-      if (!written.isEmpty()) {
-        const qint64 size = QFileInfo(written).size();
-        if (size > 0 && size == last_size) break;
-        last_size = size;
-      }
-      QTest::qWait(500);
-    }
+    const QString written = WaitForQueueOutput(out_dir);
     QVERIFY2(!written.isEmpty(), "the queue wrote no PDF");
     // The output is named after the job's title.
     QVERIFY2(QFileInfo(written).fileName().contains(QStringLiteral("Label_Printer")),
@@ -109,6 +120,70 @@ class PrintQueueCheck : public QObject {
                               .arg(got.y())
                               .arg(want.x())
                               .arg(want.y())));
+    }
+  }
+
+  // Label sheets for many entries: one job of two pages through the queue, every label's ink
+  // where the printer object's own PDF of the same job has it.
+  void sheetsThroughTheQueueKeepEveryPageAndLabel() {
+    QDir out_dir(qEnvironmentVariable("QUILLORY_CUPS_OUTPUT"));
+    ClearQueueOutput(out_dir);
+    quillory::SheetJob job;
+    job.sheet.first_column = 2;
+    job.sheet.first_row = 6;  // 2 labels on the first sheet, 14 on the second
+    job.sheet.outlines = true;
+    job.font = LabelFont();
+    for (int i = 1; i <= 16; ++i) {
+      job.labels.push_back({QStringLiteral("Firm%1").arg(i), QStringLiteral("Street %1").arg(i),
+                            QStringLiteral("Town")});
+    }
+    Printer printer;
+    printer.SelectSystemPrinter(QString());  // the default printer: the queue
+    printer.SetResolution(600);
+    quillory::PrintSheets(printer, job);
+    const QString written = WaitForQueueOutput(out_dir);
+    QVERIFY2(!written.isEmpty(), "the queue wrote no PDF");
+    QVERIFY2(QFileInfo(written).fileName().contains(QStringLiteral("Address_Labels")),
+             qPrintable(written));
+
+    QTemporaryDir dir;
+    const QString direct_pdf = dir.filePath(QStringLiteral("direct.pdf"));
+    Printer direct;
+    direct.SelectPdfFile(direct_pdf);
+    direct.SetResolution(600);
+    quillory::PrintSheets(direct, job);
+
+    constexpr int kRenderDpi = 100;
+    const QPointF shift = printer.PrintableOrigin() - direct.PrintableOrigin();
+    const double tolerance = kTolerancePt + 72.0 / kRenderDpi;
+    const auto& g = job.sheet.geometry;
+    const QSizeF box(quillory::LabelBoxWidth(g) * 72.0 / 300,
+                     quillory::LabelBoxHeight(g) * 72.0 / 300);
+    for (int page = 1; page <= 2; ++page) {
+      const QImage queued = RenderPage(written, kRenderDpi, page);
+      const QImage own = RenderPage(direct_pdf, kRenderDpi, page);
+      QVERIFY2(!queued.isNull() && !own.isNull(), "the queue's PDF lacks a page");
+      QCOMPARE(queued.size(), own.size());
+      const quillory::LabelRange range = quillory::LabelsOnSheet(job.sheet, 16, page - 1);
+      for (std::int64_t k = range.first; k < range.last; ++k) {
+        const quillory::LabelCorner c = quillory::SheetLabelAt(job.sheet, k).corner;
+        const QPointF at = QPointF(c.x, c.y) * 72.0 / 300;
+        // Inside the outline: the text's ink.
+        const QRectF inner = QRectF(at, box).adjusted(1, 1, -1, -1);
+        const QRectF want =
+            InkBox(own, inner.translated(direct.PrintableOrigin()), kRenderDpi).translated(shift);
+        const QRectF got = InkBox(queued, inner.translated(printer.PrintableOrigin()), kRenderDpi);
+        QVERIFY2(!want.isEmpty() && !got.isEmpty(), "a label without ink");
+        QVERIFY2(std::abs(got.left() - want.left()) <= tolerance &&
+                     std::abs(got.top() - want.top()) <= tolerance,
+                 qPrintable(QStringLiteral("label %1 on page %2: ink at %3,%4 pt, expected %5,%6")
+                                .arg(k)
+                                .arg(page)
+                                .arg(got.x())
+                                .arg(got.y())
+                                .arg(want.x())
+                                .arg(want.y())));
+      }
     }
   }
 };
