@@ -124,12 +124,10 @@ LabelSheetDialog::~LabelSheetDialog() = default;
 
 QGroupBox* LabelSheetDialog::CreateEntriesBox() {
   auto* box = new QGroupBox(QStringLiteral("Entries"), this);
-  const QString letter = sources_.letter.isEmpty()
-                             ? QStringLiteral("Those in the list")
-                             : QStringLiteral("Those under '%1'").arg(sources_.letter);
-  LetterEntries = new QRadioButton(letter, box);
+  // Their texts, with the counts, come from UpdateTexts.
+  LetterEntries = new QRadioButton(box);
   FindEntries = new QRadioButton(QStringLiteral("The Find result"), box);
-  AllEntries = new QRadioButton(QStringLiteral("The whole table"), box);
+  AllEntries = new QRadioButton(box);
   LetterEntries->setChecked(true);
   FindEntries->setEnabled(static_cast<bool>(sources_.find_records));
   auto* layout = new QVBoxLayout(box);

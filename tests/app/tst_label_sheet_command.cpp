@@ -14,6 +14,7 @@
 #include "support/RecordMessages.h"
 #include "support/TestPrinters.h"
 #include "support/TestTable.h"
+#include "support/WhenModal.h"
 #include "toolkit/Application.h"
 #include "toolkit/HelpViewer.h"
 #include "toolkit/TabSet.h"
@@ -61,20 +62,14 @@ class LabelSheetCommandTest : public QObject {
     w.TabSet1->SetTabIndex('K' - 'A');
     QString title, letter, all, find;
     bool find_enabled = true;
+    // What the window offers, read as it opens.
     auto arm = [&] {
-      QTimer::singleShot(0, [&] {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [&, poll] {
-          auto* d = qobject_cast<LabelSheetDialog*>(QApplication::activeModalWidget());
-          if (d == nullptr) return QTimer::singleShot(10, *poll);
-          title = d->windowTitle();
-          letter = d->LetterEntries->text();
-          all = d->AllEntries->text();
-          find = d->FindEntries->text();
-          find_enabled = d->FindEntries->isEnabled();
-          d->reject();
-        };
-        (*poll)();
+      quillory::testing::WhenModal<LabelSheetDialog>([&](LabelSheetDialog* d) {
+        title = d->windowTitle();
+        letter = d->LetterEntries->text();
+        all = d->AllEntries->text();
+        find = d->FindEntries->text();
+        find_enabled = d->FindEntries->isEnabled();
       });
     };
     arm();

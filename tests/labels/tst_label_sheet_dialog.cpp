@@ -23,6 +23,7 @@
 #include "support/RecordMessages.h"
 #include "support/TestPrinters.h"
 #include "support/TestTable.h"
+#include "support/WhenModal.h"
 #include "toolkit/Application.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/Registry.h"
@@ -33,22 +34,20 @@ using quillory::testing::TestEntry;
 
 namespace {
 
-// Runs `act` on the first modal window of type T that opens after the call; closes it afterwards
-// in any case, so that a failed check cannot leave exec() waiting.
-template <typename T>
-void WhenModal(std::function<void(T*)> act) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [act, poll] {
-    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) {
-      QTimer::singleShot(10, *poll);
-      return;
-    }
-    QPointer<T> guard(dialog);
-    act(dialog);
-    if (guard && guard->isVisible()) guard->reject();
-  };
-  QTimer::singleShot(10, *poll);
+// The settings the window holds, in one line: geometry, first label, copies, outlines.
+QString Described(const SheetSettings& s) {
+  const LabelSettings& g = s.geometry;
+  return QStringLiteral("%1x%2 %3 across %4 down spacing %5,%6 first %7,%8 copies %9 %10")
+      .arg(g.height)
+      .arg(g.width)
+      .arg(g.across)
+      .arg(g.down)
+      .arg(g.vertical_spacing)
+      .arg(g.horizontal_spacing)
+      .arg(s.first_column)
+      .arg(s.first_row)
+      .arg(s.copies)
+      .arg(QLatin1String(s.outlines ? "outlines" : "plain"));
 }
 
 void ClearSettings() {
@@ -111,17 +110,8 @@ class LabelSheetDialogTest : public QObject {
   void startsWithThePrintLabelDialogsValues() {
     LabelSheetDialog d(Sources());
     QCOMPARE(d.windowTitle(), QStringLiteral("Print Labels"));
-    const SheetSettings s = d.Sheet();
-    QCOMPARE(s.geometry.height, 100);
-    QCOMPARE(s.geometry.width, 300);
-    QCOMPARE(s.geometry.across, 2);
-    QCOMPARE(s.geometry.down, 7);
-    QCOMPARE(s.geometry.vertical_spacing, 0);
-    QCOMPARE(s.geometry.horizontal_spacing, 2);
-    QCOMPARE(s.first_column, 1);
-    QCOMPARE(s.first_row, 1);
-    QCOMPARE(s.copies, 1);
-    QVERIFY(!s.outlines);
+    QCOMPARE(Described(d.Sheet()),
+             QStringLiteral("100x300 2 across 7 down spacing 0,2 first 1,1 copies 1 plain"));
     QCOMPARE(SheetFontSpec(d.LabelFont()), LabelFontSpec{});
     QVERIFY(d.LetterEntries->isChecked());
     QCOMPARE(d.LetterEntries->text(), QStringLiteral("Those under 'A' (16 entries)"));
@@ -201,17 +191,9 @@ class LabelSheetDialogTest : public QObject {
     QCOMPARE(quillory::testing::Stored(QStringLiteral("LabelSheetFont")),
              QStringLiteral("Liberation Serif,12.5,italic"));
     LabelSheetDialog again(Sources());
-    const SheetSettings s = again.Sheet();
-    QCOMPARE(s.geometry.height, 120);
-    QCOMPARE(s.geometry.width, 250);
-    QCOMPARE(s.geometry.across, 1);
-    QCOMPARE(s.geometry.down, 6);
-    QCOMPARE(s.geometry.vertical_spacing, 5);
-    QCOMPARE(s.geometry.horizontal_spacing, 7);
-    QCOMPARE(s.first_column, 1);
-    QCOMPARE(s.first_row, 4);
-    QCOMPARE(s.copies, 1);
-    QVERIFY(!s.outlines);
+    // Copies and outlines start afresh.
+    QCOMPARE(Described(again.Sheet()),
+             QStringLiteral("120x250 1 across 6 down spacing 5,7 first 1,4 copies 1 plain"));
     QCOMPARE(again.LabelFont().family(), QStringLiteral("Liberation Serif"));
     QCOMPARE(again.LabelFont().pointSizeF(), 12.5);
     QVERIFY(again.LabelFont().italic() && !again.LabelFont().bold());
@@ -333,7 +315,7 @@ class LabelSheetDialogTest : public QObject {
       ToPdf(d, file);
       int pages = -1;
       QString text;
-      WhenModal<SheetPreviewDialog>([&](SheetPreviewDialog* preview) {
+      quillory::testing::WhenModal<SheetPreviewDialog>([&](SheetPreviewDialog* preview) {
         pages = preview->PageCount();
         text = preview->PageText();
         QTest::mouseClick(print ? preview->PrintButton : preview->CloseButton, Qt::LeftButton);
