@@ -17,6 +17,7 @@
 #include "caption/GradientCaption.h"
 #include "data/LetterQuery.h"
 #include "toolkit/Application.h"
+#include "toolkit/ComponentNames.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/DataSource.h"
 #include "toolkit/Guarded.h"
@@ -29,11 +30,6 @@ static void InitAppResources() { Q_INIT_RESOURCE(quillory); }
 namespace quillory {
 
 namespace {
-
-// Gives each component its name, so that tests, accessibility tools and style sheets find it.
-void NameComponents(std::initializer_list<std::pair<QObject*, const char*>> components) {
-  for (const auto& [object, name] : components) object->setObjectName(QLatin1String(name));
-}
 
 // A panel of the status bar, width pixels wide; one that grows widens to show its whole text.
 QLabel* MakeStatusPanel(int width, Qt::Alignment alignment, bool grows = false) {

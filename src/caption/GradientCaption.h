@@ -45,7 +45,6 @@ class TGradientCaption : public QObject {
 
   // In design mode (the owner being edited in a form designer) an assignment only stores the
   // value.
-  bool DesignMode() const { return design_mode_; }
   void SetDesignMode(bool on) { design_mode_ = on; }
 
   // Fills InactiveGradient (inactive) or ActiveGradient from GradientColor and that title colour.

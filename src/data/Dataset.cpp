@@ -239,8 +239,6 @@ int Dataset::RecordCount() const {
   return impl_->result.Count();
 }
 
-bool Dataset::IsEmpty() const { return DisplayRowCount() == 0; }
-
 int Dataset::DisplayRowCount() const {
   if (!Active()) return 0;
   try {

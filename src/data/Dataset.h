@@ -57,7 +57,6 @@ class Dataset {
 
   // Rows of the current result, not counting a begun new record; -1 when unknown.
   int RecordCount() const;
-  bool IsEmpty() const;
   // Rows a grid shows: RecordCount(), plus one for a begun new record (shown last).
   int DisplayRowCount() const;
   // Index of the current row (the begun new record is DisplayRowCount()-1); -1 when none.
@@ -157,7 +156,6 @@ class Query : public Dataset {
   void ClearSql();
   void AddSql(const std::string& line);
   std::string SqlText() const;
-  bool RequestLive() const { return true; }
 
  protected:
   void OpenResult() override;

@@ -148,13 +148,9 @@ EntryDialog::EntryDialog(Query& query, DataSource& source, QWidget* parent)
 EntryDialog::~EntryDialog() = default;
 
 std::array<BoundEdit*, 11> EntryDialog::BoundEdits() const {
+  static_assert(std::size(kBoundPlaces) == 11);
   std::array<BoundEdit*, 11> edits{};
-  size_t i = 0;
-  for (QObject* child : children()) {
-    if (auto* edit = qobject_cast<BoundEdit*>(child); edit != nullptr && i < edits.size()) {
-      edits[i++] = edit;
-    }
-  }
+  for (std::size_t i = 0; i < edits.size(); ++i) edits[i] = this->*kBoundPlaces[i].edit;
   return edits;
 }
 
@@ -193,8 +189,6 @@ void EntryDialog::FormShow() {
     case EntryMode::Amend:
       setWindowTitle(tr("Amend Entry"));
       break;
-    default:
-      return;  // no mode of ours: only the focus on OK
   }
   for (BoundEdit* edit : BoundEdits()) {
     edit->SetReadOnly(read_only);
@@ -212,7 +206,7 @@ void EntryDialog::BitBtn1Click() {
       // (the query is in Browse, where writing a field would only fail).
       if (user_changed_ || Query1.Modified()) StoreEntry();
       break;
-    default:
+    case EntryMode::View:
       break;
   }
   Finish(QDialog::Accepted);
@@ -227,7 +221,7 @@ void EntryDialog::BitBtn2Click() {
       // What the user typed here was cancelled: it must not wait for a later settle to store it.
       if (QueryEditing()) Query1.Cancel();
       break;
-    default:
+    case EntryMode::View:
       break;
   }
   Finish(QDialog::Rejected);

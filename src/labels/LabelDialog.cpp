@@ -24,6 +24,7 @@
 #include "data/Dataset.h"
 #include "labels/LabelPrint.h"
 #include "toolkit/Application.h"
+#include "toolkit/ComponentNames.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/Printer.h"
@@ -116,6 +117,7 @@ QComboBox* ColorChoice(QFontDialog* dialog) {
 }  // namespace
 
 LabelDialog::LabelDialog(Dataset& query, QWidget* parent) : QDialog(parent), query_(query) {
+  setObjectName(QStringLiteral("LabelDialog"));
   setAttribute(Qt::WA_DeleteOnClose);
   // The program ends with its main window; an open label dialog does not keep it running.
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -144,6 +146,21 @@ SpinEdit* LabelDialog::MakeSpinEdit(QWidget* parent, const SettingBounds& bounds
 }
 
 void LabelDialog::CreateComponents() {
+  CreatePreview();
+  CreateLabelOptions();
+  CreateLabelProperties();
+  CreateSpinEdits();
+  CreateButtons();
+  // Tab order: within the window GroupBox3, GroupBox2, RichEdit1, OK, Cancel; within
+  // GroupBox3 Row, Column, the two radio buttons (single first), the combo box.
+  const QList<QWidget*> chain = {SpinEdit8, SpinEdit7, RadioButton2, RadioButton1, ComboBox1,
+                                 SpinEdit1, SpinEdit2, SpinEdit3,    SpinEdit4,    SpinEdit5,
+                                 SpinEdit6, RichEdit1, BitBtn1,      BitBtn2};
+  for (int i = 0; i + 1 < chain.size(); ++i) setTabOrder(chain[i], chain[i + 1]);
+  CreateFontChoice();
+}
+
+void LabelDialog::CreatePreview() {
   Label10 = MakeLabel(this, QStringLiteral("Preview Label"), 8, 0, 81, 13);
   Label10->setFont(DialogFont(8, true));
   SetBlack(Label10);
@@ -162,7 +179,12 @@ void LabelDialog::CreateComponents() {
   RichEdit1->document()->setDocumentMargin(2);
   ApplyPreviewFont(DialogFont(10, true), Qt::black);
   RichEdit1->viewport()->installEventFilter(this);
+  Label10->setBuddy(RichEdit1);
+  NameComponents({{Label10, "Label10"}, {RichEdit1, "RichEdit1"}});
+}
 
+// The sheet's kind and the choice between a full page and a single label.
+void LabelDialog::CreateLabelOptions() {
   GroupBox3 = new QGroupBox(QStringLiteral("Label Options"), this);
   GroupBox3->setGeometry(0, 144, 233, 113);
   GroupBox3->setFont(DialogFont(8, true));
@@ -181,47 +203,92 @@ void LabelDialog::CreateComponents() {
   RadioButton1->setChecked(true);
   RadioButton2 = new QRadioButton(QStringLiteral("Single Label at :-"), GroupBox3);
   RadioButton2->setGeometry(8, 64, 209, 17);
+  NameComponents({{GroupBox3, "GroupBox3"},
+                  {ComboBox1, "ComboBox1"},
+                  {RadioButton1, "RadioButton1"},
+                  {RadioButton2, "RadioButton2"}});
+}
 
-  Label8 = MakeLabel(GroupBox3, QStringLiteral("Column"), 8, 86, 42, 13);
-  SpinEdit7 = MakeSpinEdit(GroupBox3, kColumnBounds, 56, 83, 49);
-  Label9 = MakeLabel(GroupBox3, QStringLiteral("Row"), 120, 86, 26, 13);
-  SpinEdit8 = MakeSpinEdit(GroupBox3, kRowBounds, 152, 83, 49);
-  Label8->setEnabled(false);
-  Label9->setEnabled(false);
-  SpinEdit7->setEnabled(false);
-  SpinEdit8->setEnabled(false);
-  // A screen reader names each spin edit by its label, not by the group around it.
-  Label8->setBuddy(SpinEdit7);
-  Label9->setBuddy(SpinEdit8);
-
+// The sheet's geometry: its group box, the two bevels its spin edits sit in, the units' note.
+void LabelDialog::CreateLabelProperties() {
   GroupBox2 = new QGroupBox(QStringLiteral(" Label Properties "), this);
   GroupBox2->setGeometry(240, 0, 193, 225);
   GroupBox2->setFont(DialogFont(8, true));
-
-  const Qt::Alignment right = Qt::AlignRight;
   Bevel1 = MakeBevel(GroupBox2, 8, 16, 177, 137);
-  Label1 = MakeLabel(GroupBox2, QStringLiteral("Label Height"), 24, 32, 95, 13, right);
-  SpinEdit1 = MakeSpinEdit(GroupBox2, kLabelHeightBounds, 128, 28, 49);
-  Label2 = MakeLabel(GroupBox2, QStringLiteral("Label Width"), 24, 56, 95, 13, right);
-  SpinEdit2 = MakeSpinEdit(GroupBox2, kLabelWidthBounds, 128, 52, 49);
-  Label3 = MakeLabel(GroupBox2, QStringLiteral("Number Across"), 24, 80, 95, 13, right);
-  SpinEdit3 = MakeSpinEdit(GroupBox2, kNumberAcrossBounds, 128, 76, 49);
-  Label4 = MakeLabel(GroupBox2, QStringLiteral("Number Down"), 24, 104, 95, 13, right);
-  SpinEdit4 = MakeSpinEdit(GroupBox2, kNumberDownBounds, 128, 100, 49);
+  Bevel2 = MakeBevel(GroupBox2, 8, 160, 177, 57);
   Label5 = MakeLabel(GroupBox2, QStringLiteral("Measurements in mm"), 50, 128, 99, 13);
   Label5->setFont(DialogFont(8, false));
-  for (QLabel* label : {Label8, Label9, Label5}) FitWidth(label);
-  Bevel2 = MakeBevel(GroupBox2, 8, 160, 177, 57);
-  Label6 = MakeLabel(GroupBox2, QStringLiteral("Vertical Spacing"), 24, 168, 105, 13, right);
-  SpinEdit5 = MakeSpinEdit(GroupBox2, kVerticalSpacingBounds, 136, 164, 41);
-  Label7 = MakeLabel(GroupBox2, QStringLiteral("Horizontal Spacing"), 16, 192, 113, 13, right);
-  SpinEdit6 = MakeSpinEdit(GroupBox2, kHorizontalSpacingBounds, 136, 188, 41);
-  const std::pair<QLabel*, QWidget*> captions[] = {{Label1, SpinEdit1}, {Label2, SpinEdit2},
-                                                   {Label3, SpinEdit3}, {Label4, SpinEdit4},
-                                                   {Label6, SpinEdit5}, {Label7, SpinEdit6},
-                                                   {Label10, RichEdit1}};
-  for (auto [label, control] : captions) label->setBuddy(control);
+  FitWidth(Label5);
+  NameComponents(
+      {{GroupBox2, "GroupBox2"}, {Bevel1, "Bevel1"}, {Bevel2, "Bevel2"}, {Label5, "Label5"}});
+}
 
+namespace {
+
+// One of the eight spin edits with its caption, in its group box's coordinates.
+struct SpinPlace {
+  SpinEdit* LabelDialog::*spin;
+  const char* spin_name;
+  QLabel* LabelDialog::*label;
+  const char* label_name;
+  const char* caption;
+  const SettingBounds& bounds;
+  bool in_options;   // in GroupBox3 (the single label's place), else in GroupBox2
+  QRect label_rect;  // a right-aligned caption ends where its box does
+  Qt::Alignment align;
+  QPoint spin_at;
+  int spin_width;
+};
+
+const Qt::Alignment kLeft = Qt::AlignLeft;
+const Qt::Alignment kRight = Qt::AlignRight;
+
+// clang-format off
+const SpinPlace kSpinPlaces[] = {
+    // spin edit, its name, caption, its name, text, bounds, group, caption box, alignment,
+    // spin edit's top-left corner and width
+    {&LabelDialog::SpinEdit7, "SpinEdit7", &LabelDialog::Label8, "Label8", "Column",
+     kColumnBounds, true, {8, 86, 42, 13}, kLeft, {56, 83}, 49},
+    {&LabelDialog::SpinEdit8, "SpinEdit8", &LabelDialog::Label9, "Label9", "Row",
+     kRowBounds, true, {120, 86, 26, 13}, kLeft, {152, 83}, 49},
+    {&LabelDialog::SpinEdit1, "SpinEdit1", &LabelDialog::Label1, "Label1", "Label Height",
+     kLabelHeightBounds, false, {24, 32, 95, 13}, kRight, {128, 28}, 49},
+    {&LabelDialog::SpinEdit2, "SpinEdit2", &LabelDialog::Label2, "Label2", "Label Width",
+     kLabelWidthBounds, false, {24, 56, 95, 13}, kRight, {128, 52}, 49},
+    {&LabelDialog::SpinEdit3, "SpinEdit3", &LabelDialog::Label3, "Label3", "Number Across",
+     kNumberAcrossBounds, false, {24, 80, 95, 13}, kRight, {128, 76}, 49},
+    {&LabelDialog::SpinEdit4, "SpinEdit4", &LabelDialog::Label4, "Label4", "Number Down",
+     kNumberDownBounds, false, {24, 104, 95, 13}, kRight, {128, 100}, 49},
+    {&LabelDialog::SpinEdit5, "SpinEdit5", &LabelDialog::Label6, "Label6", "Vertical Spacing",
+     kVerticalSpacingBounds, false, {24, 168, 105, 13}, kRight, {136, 164}, 41},
+    {&LabelDialog::SpinEdit6, "SpinEdit6", &LabelDialog::Label7, "Label7", "Horizontal Spacing",
+     kHorizontalSpacingBounds, false, {16, 192, 113, 13}, kRight, {136, 188}, 41},
+};
+// clang-format on
+
+}  // namespace
+
+void LabelDialog::CreateSpinEdits() {
+  for (const SpinPlace& place : kSpinPlaces) {
+    QWidget* box = place.in_options ? static_cast<QWidget*>(GroupBox3) : GroupBox2;
+    const QRect& r = place.label_rect;
+    QLabel* label = MakeLabel(box, QString::fromLatin1(place.caption), r.x(), r.y(), r.width(),
+                              r.height(), place.align);
+    if (place.align == kLeft) FitWidth(label);
+    SpinEdit* spin =
+        MakeSpinEdit(box, place.bounds, place.spin_at.x(), place.spin_at.y(), place.spin_width);
+    NameComponents({{label, place.label_name}, {spin, place.spin_name}});
+    // A screen reader names each spin edit by its label, not by the group around it.
+    label->setBuddy(spin);
+    this->*place.label = label;
+    this->*place.spin = spin;
+  }
+  // The single label's place counts only once a single label is chosen.
+  for (QWidget* w : std::initializer_list<QWidget*>{Label8, Label9, SpinEdit7, SpinEdit8})
+    w->setEnabled(false);
+}
+
+void LabelDialog::CreateButtons() {
   BitBtn1 =
       new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
   BitBtn1->setGeometry(248, 232, 75, 25);
@@ -231,14 +298,11 @@ void LabelDialog::CreateComponents() {
                             QStringLiteral("Cancel"), this);
   BitBtn2->setGeometry(352, 232, 75, 25);
   BitBtn2->setAutoDefault(false);
+  NameComponents({{BitBtn1, "BitBtn1"}, {BitBtn2, "BitBtn2"}});
+}
 
-  // Tab order: within the window GroupBox3, GroupBox2, RichEdit1, OK, Cancel; within
-  // GroupBox3 Row, Column, the two radio buttons (single first), the combo box.
-  const QList<QWidget*> chain = {SpinEdit8, SpinEdit7, RadioButton2, RadioButton1, ComboBox1,
-                                 SpinEdit1, SpinEdit2, SpinEdit3,    SpinEdit4,    SpinEdit5,
-                                 SpinEdit6, RichEdit1, BitBtn1,      BitBtn2};
-  for (int i = 0; i + 1 < chain.size(); ++i) setTabOrder(chain[i], chain[i + 1]);
-
+// The preview's right-button menu and the font dialog it opens.
+void LabelDialog::CreateFontChoice() {
   FontDialog1 = new QFontDialog(this);
   FontDialog1->setOption(QFontDialog::DontUseNativeDialog);
   AddColorChoice(FontDialog1);
@@ -258,6 +322,14 @@ void LabelDialog::CreateComponents() {
   PopupMenu1->addSeparator();  // N3
   // Qt hides a separator at the end of a menu unless told otherwise.
   PopupMenu1->setSeparatorsCollapsible(false);
+  NameComponents({{FontDialog1, "FontDialog1"},
+                  {PopupMenu1, "PopupMenu1"},
+                  {TextProperties1, "TextProperties1"},
+                  {Cut1, "Cut1"},
+                  {Copy1, "Copy1"},
+                  {Paste1, "Paste1"},
+                  {SelectAll1, "SelectAll1"},
+                  {Fonts1, "Fonts1"}});
 }
 
 void LabelDialog::ConnectHandlers() {

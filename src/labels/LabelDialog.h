@@ -60,50 +60,57 @@ class LabelDialog : public QDialog {
   // The colour of the preview's (and so the printed) text.
   QColor PreviewColor() const;
 
-  // Components.
-  QLabel* Label10 = nullptr;
-  QTextEdit* RichEdit1 = nullptr;
-  QGroupBox* GroupBox3 = nullptr;
-  QComboBox* ComboBox1 = nullptr;
-  QRadioButton* RadioButton1 = nullptr;
-  QRadioButton* RadioButton2 = nullptr;
-  QLabel* Label8 = nullptr;
-  SpinEdit* SpinEdit7 = nullptr;
-  QLabel* Label9 = nullptr;
-  SpinEdit* SpinEdit8 = nullptr;
-  QGroupBox* GroupBox2 = nullptr;
-  QFrame* Bevel1 = nullptr;
-  QLabel* Label1 = nullptr;
-  SpinEdit* SpinEdit1 = nullptr;
-  QLabel* Label2 = nullptr;
-  SpinEdit* SpinEdit2 = nullptr;
-  QLabel* Label3 = nullptr;
-  SpinEdit* SpinEdit3 = nullptr;
-  QLabel* Label4 = nullptr;
-  SpinEdit* SpinEdit4 = nullptr;
-  QLabel* Label5 = nullptr;
-  QFrame* Bevel2 = nullptr;
-  QLabel* Label6 = nullptr;
-  SpinEdit* SpinEdit5 = nullptr;
-  QLabel* Label7 = nullptr;
-  SpinEdit* SpinEdit6 = nullptr;
-  QPushButton* BitBtn1 = nullptr;
-  QPushButton* BitBtn2 = nullptr;
-  QFontDialog* FontDialog1 = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QAction* TextProperties1 = nullptr;
+  // Components, named as the rest of the program knows them.
+  QLabel* Label10 = nullptr;             // "Preview Label"
+  QTextEdit* RichEdit1 = nullptr;        // the preview: the label text as it will print
+  QGroupBox* GroupBox3 = nullptr;        // "Label Options"
+  QComboBox* ComboBox1 = nullptr;        // the label sheet's kind (shown only)
+  QRadioButton* RadioButton1 = nullptr;  // a full page of the same label
+  QRadioButton* RadioButton2 = nullptr;  // a single label at a column and row
+  QLabel* Label8 = nullptr;              // "Column"
+  SpinEdit* SpinEdit7 = nullptr;         // column of a single label
+  QLabel* Label9 = nullptr;              // "Row"
+  SpinEdit* SpinEdit8 = nullptr;         // row of a single label
+  QGroupBox* GroupBox2 = nullptr;        // " Label Properties ": the sheet's geometry
+  QFrame* Bevel1 = nullptr;              // around the size and count spin edits
+  QLabel* Label1 = nullptr;              // "Label Height"
+  SpinEdit* SpinEdit1 = nullptr;         // label height, layout units
+  QLabel* Label2 = nullptr;              // "Label Width"
+  SpinEdit* SpinEdit2 = nullptr;         // label width, layout units
+  QLabel* Label3 = nullptr;              // "Number Across"
+  SpinEdit* SpinEdit3 = nullptr;         // labels across the sheet
+  QLabel* Label4 = nullptr;              // "Number Down"
+  SpinEdit* SpinEdit4 = nullptr;         // labels down the sheet
+  QLabel* Label5 = nullptr;              // "Measurements in mm"
+  QFrame* Bevel2 = nullptr;              // around the spacing spin edits
+  QLabel* Label6 = nullptr;              // "Vertical Spacing"
+  SpinEdit* SpinEdit5 = nullptr;         // vertical spacing between labels
+  QLabel* Label7 = nullptr;              // "Horizontal Spacing"
+  SpinEdit* SpinEdit6 = nullptr;         // horizontal spacing between labels
+  QPushButton* BitBtn1 = nullptr;        // OK: prints, then closes
+  QPushButton* BitBtn2 = nullptr;        // Cancel
+  QFontDialog* FontDialog1 = nullptr;    // the preview's font and colour
+  QMenu* PopupMenu1 = nullptr;           // the preview's right-button menu
+  QAction* TextProperties1 = nullptr;    // its default item, a title
   QAction* Cut1 = nullptr;
   QAction* Copy1 = nullptr;
   QAction* Paste1 = nullptr;
   QAction* SelectAll1 = nullptr;
-  QAction* Fonts1 = nullptr;
+  QAction* Fonts1 = nullptr;  // opens FontDialog1
 
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The steps of creation, in order.
   void CreateComponents();
+  void CreatePreview();
+  void CreateLabelOptions();
+  void CreateLabelProperties();
+  void CreateSpinEdits();
+  void CreateButtons();
+  void CreateFontChoice();
   void ConnectHandlers();
   SpinEdit* MakeSpinEdit(QWidget* parent, const SettingBounds& bounds, int x, int y, int width);
   void ApplyPreviewFont(const QFont& font, const QColor& color);

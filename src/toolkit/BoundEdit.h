@@ -26,15 +26,11 @@ class BoundEdit : public QLineEdit, public DataControl {
   ~BoundEdit() override;
 
   void SetDataSource(DataSource* source);
-  DataSource* GetDataSource() const { return source_; }
   void SetDataField(const std::string& field_name);
-  const std::string& DataField() const { return field_name_; }
 
   // Read-only: the user cannot change the text and the edit never starts an edit of the dataset.
-  bool ReadOnly() const { return isReadOnly(); }
   void SetReadOnly(bool read_only) { setReadOnly(read_only); }
   // Disabled: takes neither focus nor input, shows the text greyed.
-  bool Enabled() const { return isEnabled(); }
   void SetEnabled(bool enabled) { setEnabled(enabled); }
 
   // True while the edit holds text the user typed that has not reached the field yet.

@@ -175,7 +175,8 @@ class RowIndicatorHeader : public QHeaderView {
         painter->drawLine(cx - 2, cy - 2, cx + 2, cy + 2);
         painter->drawLine(cx - 2, cy + 2, cx + 2, cy - 2);
         break;
-      default: {  // an arrow pointing at the current row
+      case DatasetState::kBrowse:
+      case DatasetState::kInactive: {  // an arrow pointing at the current row
         painter->setPen(Qt::NoPen);
         painter->setBrush(ink);
         QPolygon arrow;

@@ -28,7 +28,6 @@ class DBGrid : public QTableView {
   ~DBGrid() override;
 
   void SetDataSource(DataSource* source);
-  DataSource* GetDataSource() const { return source_; }
   void SetColumns(const std::vector<std::string>& field_names);
   void SetColumnWidth(int column, int pixels);
   int ColumnWidth(int column) const { return columnWidth(column); }

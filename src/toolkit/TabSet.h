@@ -48,7 +48,6 @@ class TabSet : public QWidget {
   void SetTabHeight(int pixels);
   void SetStartMargin(int pixels);
   void SetEndMargin(int pixels);
-  int TabHeight() const { return tab_height_; }
 
   // The tab with this access key, or -1.
   int TabForAccessKey(QChar key) const;
