@@ -36,7 +36,7 @@ bool KnownVersion(std::uint8_t v) {
 }
 
 [[noreturn]] void Damaged(const std::string& path, const std::string& fault) {
-  throw AppError("Table " + path + " is damaged: " + fault);
+  throw AppError(DamagedTableMessage(path, fault));
 }
 
 void PutLe32(std::string& out, std::size_t at, std::uint32_t v) {
@@ -76,12 +76,10 @@ std::size_t DbfHeaderBytesWanted(std::string_view prefix, std::uint64_t file_siz
       std::min<std::uint64_t>(want + kDbfDescriptorSize * 64, file_size));
 }
 
-DbfLayout ParseDbfHeader(std::string_view head, std::uint64_t file_size, const std::string& path) {
-  if (file_size < kDbfPrefixSize || head.size() < kDbfPrefixSize) {
-    throw AppError("Table " + path + " is not a dBase table: the file is too short (" +
-                   std::to_string(file_size) + " bytes)");
-  }
-  const unsigned char* p = Bytes(head);
+namespace {
+
+// The 32-byte prefix: version, record count, header and record length, language driver.
+DbfLayout ReadPrefix(const unsigned char* p, const std::string& path) {
   DbfLayout layout;
   layout.version = p[0];
   if (!KnownVersion(layout.version)) {
@@ -93,7 +91,10 @@ DbfLayout ParseDbfHeader(std::string_view head, std::uint64_t file_size, const s
   layout.header_length = ReadLe16(p + 8);
   layout.record_length = ReadLe16(p + 10);
   layout.language_driver = p[29];
+  return layout;
+}
 
+void CheckHeaderLength(const DbfLayout& layout, std::uint64_t file_size, const std::string& path) {
   const std::uint64_t header_length = layout.header_length;
   if (header_length < kDbfPrefixSize + 1) {
     Damaged(path, "the header length " + std::to_string(header_length) + " is too small");
@@ -103,17 +104,23 @@ DbfLayout ParseDbfHeader(std::string_view head, std::uint64_t file_size, const s
                       " bytes) is shorter than its header (" + std::to_string(header_length) +
                       " bytes)");
   }
-  const std::size_t available =
-      static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), file_size));
+}
 
-  // Descriptors run to the 0x0D terminator. Read them without trusting the header length first,
-  // so that a header too short for its field list is told apart from one without terminator.
+// The field descriptors as far as they run: up to the 0x0D terminator, the end of the bytes at
+// hand, or a descriptor cut off. They are read without trusting the header length first, so that
+// a header too short for its field list is told apart from one without terminator.
+struct DescriptorRun {
   std::vector<DbfField> fields;
-  std::size_t at = kDbfPrefixSize;
+  std::size_t end = kDbfPrefixSize;  // where the run stopped: the terminator's offset, or beyond
   bool terminated = false;
+};
+
+DescriptorRun ReadDescriptors(const unsigned char* p, std::size_t available) {
+  DescriptorRun run;
+  std::size_t& at = run.end;
   while (at < available) {
     if (p[at] == kDbfFieldTerminator) {
-      terminated = true;
+      run.terminated = true;
       break;
     }
     if (at + kDbfDescriptorSize > available) break;  // a descriptor cut off
@@ -126,42 +133,48 @@ DbfLayout ParseDbfHeader(std::string_view head, std::uint64_t file_size, const s
     field.type = static_cast<char>(d[11]);
     field.width = d[16];
     field.decimals = d[17];
-    fields.push_back(std::move(field));
+    run.fields.push_back(std::move(field));
     at += kDbfDescriptorSize;
-    if (fields.size() > 2048) break;
+    if (run.fields.size() > 2048) break;
   }
+  return run;
+}
 
+// How many of the descriptors read belong to the table; raises for a field list that does not
+// fit the header.
+std::size_t FieldCount(const DescriptorRun& run, const DbfLayout& layout, std::size_t available,
+                       const std::string& path) {
+  const std::uint64_t header_length = layout.header_length;
+  const std::size_t at = run.end;
   // Widths of the first n descriptors, with the deletion flag.
   auto record_length_of = [&](std::size_t n) {
     std::uint64_t sum = 1;
-    for (std::size_t i = 0; i < n && i < fields.size(); ++i) sum += fields[i].width;
+    for (std::size_t i = 0; i < n && i < run.fields.size(); ++i) sum += run.fields[i].width;
     return sum;
   };
-
-  std::size_t field_count = fields.size();
-  if (terminated && at < header_length) {
-    // The usual case: the field list ends inside the header.
-  } else if (!(terminated && at == header_length) &&
-             (header_length - kDbfPrefixSize) % kDbfDescriptorSize == 0 &&
-             (header_length - kDbfPrefixSize) / kDbfDescriptorSize <= fields.size() &&
-             header_length > kDbfPrefixSize &&
-             record_length_of((header_length - kDbfPrefixSize) / kDbfDescriptorSize) ==
-                 layout.record_length) {
+  if (run.terminated && at < header_length) return run.fields.size();  // the usual case
+  const std::uint64_t whole = (header_length - kDbfPrefixSize) / kDbfDescriptorSize;
+  if (!(run.terminated && at == header_length) &&
+      (header_length - kDbfPrefixSize) % kDbfDescriptorSize == 0 && whole <= run.fields.size() &&
+      header_length > kDbfPrefixSize && record_length_of(whole) == layout.record_length) {
     // No terminator, but the header ends exactly after whole descriptors that fill the record:
     // some writers leave the 0x0D out. A 0x0D right at the stated end is no such header but one
     // a byte short: taking it would read every value a byte early.
-    field_count = (header_length - kDbfPrefixSize) / kDbfDescriptorSize;
-  } else if (terminated) {
+    return static_cast<std::size_t>(whole);
+  }
+  if (run.terminated) {
     Damaged(path, "the header length " + std::to_string(header_length) +
                       " is shorter than its field list (" + std::to_string(at + 1) + " bytes)");
-  } else if (at < header_length && at < available && at + kDbfDescriptorSize > available) {
-    Damaged(path, "a field descriptor is cut off");
-  } else {
-    Damaged(path, "the field list has no end marker");
   }
-  fields.resize(field_count);
-  if (fields.empty()) Damaged(path, "the table has no fields");
+  if (at < header_length && at < available && at + kDbfDescriptorSize > available) {
+    Damaged(path, "a field descriptor is cut off");
+  }
+  Damaged(path, "the field list has no end marker");
+}
 
+// Gives each field its offset in the record and checks that the fields fill the record.
+void PlaceFields(std::vector<DbfField>& fields, const DbfLayout& layout, const std::string& path) {
+  if (fields.empty()) Damaged(path, "the table has no fields");
   int offset = 1;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     DbfField& field = fields[i];
@@ -174,14 +187,41 @@ DbfLayout ParseDbfHeader(std::string_view head, std::uint64_t file_size, const s
     Damaged(path, "the record length " + std::to_string(layout.record_length) +
                       " does not match its fields (" + std::to_string(offset) + " bytes)");
   }
-  const std::uint64_t needed =
-      header_length + static_cast<std::uint64_t>(layout.record_count) * layout.record_length;
-  if (needed > file_size) {
-    const std::uint64_t holds = (file_size - header_length) / layout.record_length;
-    Damaged(path, "the header counts " + std::to_string(layout.record_count) +
-                      " records but the file holds only " + std::to_string(holds));
+}
+
+}  // namespace
+
+std::string ShortFileFault(std::uint32_t count, std::uint64_t file_size,
+                           std::uint32_t header_length, std::uint32_t record_length) {
+  const std::uint64_t holds = file_size > header_length && record_length > 0
+                                  ? (file_size - header_length) / record_length
+                                  : 0;
+  return "the header counts " + std::to_string(count) + " records but the file holds only " +
+         std::to_string(holds);
+}
+
+std::string DamagedTableMessage(const std::string& path, const std::string& fault) {
+  return "Table " + path + " is damaged: " + fault;
+}
+
+DbfLayout ParseDbfHeader(std::string_view head, std::uint64_t file_size, const std::string& path) {
+  if (file_size < kDbfPrefixSize || head.size() < kDbfPrefixSize) {
+    throw AppError("Table " + path + " is not a dBase table: the file is too short (" +
+                   std::to_string(file_size) + " bytes)");
   }
-  layout.fields = std::move(fields);
+  const unsigned char* p = Bytes(head);
+  DbfLayout layout = ReadPrefix(p, path);
+  CheckHeaderLength(layout, file_size, path);
+  const std::size_t available =
+      static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), file_size));
+  DescriptorRun run = ReadDescriptors(p, available);
+  run.fields.resize(FieldCount(run, layout, available, path));
+  PlaceFields(run.fields, layout, path);
+  if (layout.RecordOffset(layout.record_count) > file_size) {
+    Damaged(path, ShortFileFault(layout.record_count, file_size, layout.header_length,
+                                 layout.record_length));
+  }
+  layout.fields = std::move(run.fields);
   return layout;
 }
 

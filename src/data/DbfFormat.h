@@ -63,6 +63,13 @@ struct DbfLayout {
 // Raises AppError "Table <path> is damaged: <fault>" or "... is not a dBase table ...".
 DbfLayout ParseDbfHeader(std::string_view head, std::uint64_t file_size, const std::string& path);
 
+// "Table <path> is damaged: <fault>", the message of every fault found in a table file.
+std::string DamagedTableMessage(const std::string& path, const std::string& fault);
+// The fault of a file too short for the records its header counts: "the header counts 9 records
+// but the file holds only 7".
+std::string ShortFileFault(std::uint32_t count, std::uint64_t file_size,
+                           std::uint32_t header_length, std::uint32_t record_length);
+
 // How many header bytes ParseDbfHeader may need to see for a file: the whole header length as
 // stored in the first 32 bytes, bounded by the file size (and by the largest header, 65535).
 std::size_t DbfHeaderBytesWanted(std::string_view prefix, std::uint64_t file_size);

@@ -22,6 +22,11 @@
 namespace quillory {
 namespace {
 
+// A file's modification time in nanoseconds, as the signature keeps it.
+std::int64_t ModificationTimeNs(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
 constexpr off_t kLockBase = 1'000'000'000;
 constexpr auto kHeaderLockPatience = std::chrono::seconds(5);
 
@@ -179,8 +184,7 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path) {
   std::string head = ReadHead(table->fd_, static_cast<std::uint64_t>(st.st_size));
   table->layout_ = ParseDbfHeader(head, static_cast<std::uint64_t>(st.st_size), path);
   table->signature_.size = static_cast<std::uint64_t>(st.st_size);
-  table->signature_.mtime_ns =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  table->signature_.mtime_ns = ModificationTimeNs(st);
   table->signature_.record_count = table->layout_.record_count;
   table->signature_.header_length = table->layout_.header_length;
   table->signature_.record_length = table->layout_.record_length;
@@ -196,16 +200,14 @@ void DbfTable::Stamp() {
   if (fstat(fd_, &st) != 0)
     throw AppError("Cannot read table " + path_ + ": " + SystemError(errno));
   signature_.size = static_cast<std::uint64_t>(st.st_size);
-  signature_.mtime_ns =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  signature_.mtime_ns = ModificationTimeNs(st);
 }
 
 bool DbfTable::LooksUnchanged() const {
   struct stat st {};
   if (fstat(fd_, &st) != 0) return false;
   return static_cast<std::uint64_t>(st.st_size) == signature_.size &&
-         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec ==
-             signature_.mtime_ns;
+         ModificationTimeNs(st) == signature_.mtime_ns;
 }
 
 FileSignature DbfTable::Probe() {
@@ -215,7 +217,7 @@ FileSignature DbfTable::Probe() {
   unsigned char prefix[kDbfPrefixSize];
   ssize_t got = pread(fd_, prefix, sizeof prefix, 0);
   if (got != static_cast<ssize_t>(sizeof prefix)) {
-    throw AppError("Table " + path_ + " is damaged: the file is too short to hold its header");
+    throw AppError(DamagedTableMessage(path_, "the file is too short to hold its header"));
   }
   Stamp();
   // Some programs save a table as a new file renamed over the old one; our descriptor would go
@@ -231,11 +233,8 @@ FileSignature DbfTable::Probe() {
     throw AppError("Table " + path_ + " was restructured by another program; open it again");
   }
   if (layout_.RecordOffset(count) > signature_.size) {
-    throw AppError("Table " + path_ + " is damaged: the header counts " + std::to_string(count) +
-                   " records but the file holds only " +
-                   std::to_string(signature_.size > header_length
-                                      ? (signature_.size - header_length) / record_length
-                                      : 0));
+    throw AppError(DamagedTableMessage(
+        path_, ShortFileFault(count, signature_.size, header_length, record_length)));
   }
   layout_.record_count = count;
   signature_.record_count = count;
