@@ -1,3 +1,6 @@
+// Import checks, field mapping and export for both CSV and vCard in one unit: both formats share
+// the checker, the entry batch and the table access here, while each format's own text rules are
+// in Csv.* and VCard.*.
 #include "exchange/Exchange.h"
 
 #include <fcntl.h>

@@ -1,3 +1,7 @@
+// The client-side window frame in one file: painting, hit-testing, moving, resizing, maximising
+// and the keyboard's Move and Size all read and change the one Impl state of a frame (what is
+// being tracked, where the pointer went down, the geometry to restore), so splitting them would
+// spread that state over several files.
 #include "toolkit/FramedWindow.h"
 
 #include <qdrawutil.h>

@@ -1,3 +1,7 @@
+// The settings store: the hive in memory with its indexes, the REGEDIT4 text, reading the file
+// without trusting it, and writing it atomically under a lock. The same text format without Qt is
+// in data/HiveText.* (for quillory-table); this file keeps a QString copy of it until the store is
+// moved onto that unit, which is why it is longer than the rest.
 #include "toolkit/Registry.h"
 
 #include <fcntl.h>
