@@ -115,7 +115,7 @@ def row(n, key, label, ms=None, scan=None, target="", text=None):
         figures.setdefault(key, {})[n] = (ms, ratio)
         labels.setdefault(key, label)
     value = text if text is not None else (f"{ms:.3f} ms" if ms >= 0.1 else f"{ms * 1000:.1f} us")
-    rows.append([str(n), label, value, "" if ratio is None else f"{ratio:.4f}", "", target, key])
+    rows.append([str(n), label, value, "" if ratio is None else f"{ratio:.3g}", "", target, key])
 
 for n, folder, writable in tables:
     path = os.path.join(folder, "VESK.DBF")

@@ -88,7 +88,7 @@ for n, file_bytes, window, memory in runs:
     row("start", "start-up to the first painted grid, large table",
         figures["start-up to the first painted grid, large table"], "ms",
         figures["start-up to the first painted grid, large table"] / scan, "")
-    extra = figures["  the large table's extra over the empty one"]
+    extra = figures["the large table's extra over the empty one"]
     row("extra", "  the large table's extra over the empty one", extra, "ms", extra / scan,
         "<= 3 x scan")
     for key, label in (("tab", "tab change until the grid repainted (median)"),
