@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 #include "data/CodePage.h"
 
@@ -209,10 +211,15 @@ HiveKey& Hive::Create(std::string_view path) {
 
 void Hive::Remove(std::string_view path) {
   const std::string folded = ToUpperAscii(path);
+  if (auto exact = index.find(folded); exact != index.end()) {
+    keys[exact->second].removed = true;
+    index.erase(exact);
+  }
+  // The keys below it sort together after "PATH\"; a sibling such as "PATHD" or "PATH1" may sort
+  // between the key and them.
   const std::string prefix = folded + '\\';
-  auto it = index.lower_bound(folded);
-  while (it != index.end() &&
-         (it->first == folded || it->first.compare(0, prefix.size(), prefix) == 0)) {
+  auto it = index.lower_bound(prefix);
+  while (it != index.end() && it->first.compare(0, prefix.size(), prefix) == 0) {
     keys[it->second].removed = true;
     it = index.erase(it);
   }
@@ -310,6 +317,49 @@ std::string FormatHiveText(const Hive& hive) {
     }
   }
   return out;
+}
+
+int StrToIntDef(std::string_view s, int fallback) {
+  auto hex = [](std::string_view digits, std::uint64_t* out) {
+    if (digits.empty()) return false;
+    std::uint64_t v = 0;
+    for (const char c : digits) {
+      int digit = -1;
+      if (c >= '0' && c <= '9') digit = c - '0';
+      if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      if (digit < 0) return false;
+      v = v * 16 + static_cast<std::uint64_t>(digit);
+      if (v > 0xFFFFFFFFull) return false;
+    }
+    *out = v;
+    return true;
+  };
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    std::uint64_t v = 0;
+    return hex(s.substr(2), &v) ? static_cast<int>(static_cast<std::uint32_t>(v)) : fallback;
+  }
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i < s.size() && s[i] == '$') {
+    std::uint64_t v = 0;
+    if (!hex(s.substr(i + 1), &v)) return fallback;
+    std::uint32_t bits = static_cast<std::uint32_t>(v);
+    if (negative) bits = 0u - bits;
+    return static_cast<int>(bits);
+  }
+  if (i >= s.size()) return fallback;
+  std::int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return fallback;
+    v = v * 10 + (s[i] - '0');
+    if (v > 2147483648LL) return fallback;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) return fallback;
+  return static_cast<int>(v);
 }
 
 }  // namespace quillory

@@ -77,4 +77,9 @@ std::optional<Hive> ParseHiveText(std::string_view text);
 // The hive as the program writes it: header, then each key and its values.
 std::string FormatHiveText(const Hive& hive);
 
+// A number stored as text, as the settings store reads it; `fallback` when the text is none.
+// Decimal text (leading blanks and a sign allowed) must lie in the range of a 32-bit integer;
+// hexadecimal digits after "0x" or "$" ("-$10" too) give a 32-bit pattern ("$FFFFFFFF" is -1).
+int StrToIntDef(std::string_view text, int fallback);
+
 }  // namespace quillory

@@ -1,7 +1,6 @@
-// The settings store: the hive in memory with its indexes, the REGEDIT4 text, reading the file
-// without trusting it, and writing it atomically under a lock. The same text format without Qt is
-// in data/HiveText.* (for quillory-table); this file keeps a QString copy of it until the store is
-// moved onto that unit, which is why it is longer than the rest.
+// The settings store: the hive in memory with its indexes, reading the file without trusting it,
+// and writing it atomically under a lock. The REGEDIT4 text itself is data/HiveText.* (without Qt,
+// shared with quillory-table); this file converts to and from it.
 #include "toolkit/Registry.h"
 
 #include <fcntl.h>
@@ -15,7 +14,6 @@
 #include <QHash>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +25,7 @@
 #include <vector>
 
 #include "data/AppError.h"
+#include "data/HiveText.h"
 #include "data/UserFolders.h"
 #include "toolkit/Guarded.h"
 #include "toolkit/MessageBoxes.h"
@@ -41,7 +40,7 @@ constexpr int kTypeDword = 4;
 
 const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
 
-struct Value {
+struct StoreValue {
   QString name;  // empty for the key's default value ("@" in the file)
   int type = kTypeString;
   QString text;          // kTypeString
@@ -50,18 +49,18 @@ struct Value {
   bool removed = false;  // a "name"=- line took it out; kept as a gap so indexes stay valid
 };
 
-struct Key {
+struct StoreKey {
   QString path;  // full path with its root ("HKEY_CURRENT_USER\Software\Mervane")
-  std::vector<Value> values;
+  std::vector<StoreValue> values;
   QHash<QString, size_t> value_index;  // case-folded name -> position in values
   bool removed = false;                // a "[-KEY]" line took it out
 
-  Value* FindValue(const QString& name) {
+  StoreValue* FindValue(const QString& name) {
     auto it = value_index.constFind(name.toCaseFolded());
     return it == value_index.cend() ? nullptr : &values[*it];
   }
-  void SetValue(const Value& value) {
-    if (Value* old = FindValue(value.name)) {
+  void SetValue(const StoreValue& value) {
+    if (StoreValue* old = FindValue(value.name)) {
       *old = value;
       return;
     }
@@ -69,7 +68,7 @@ struct Key {
     values.push_back(value);
   }
   void RemoveValue(const QString& name) {
-    if (Value* old = FindValue(name)) {
+    if (StoreValue* old = FindValue(name)) {
       old->removed = true;
       value_index.remove(name.toCaseFolded());
     }
@@ -80,15 +79,17 @@ struct Key {
 // regard to letter case, as the registry does; a key exists when it or a key below it is listed.
 // A settings file can hold many thousands of keys, so every lookup goes through an index: the
 // case-folded paths in sorted order, which also finds the keys below a path in O(log n).
-struct Hive {
-  std::vector<Key> keys;
+struct StoreHive {
+  std::vector<StoreKey> keys;
   std::map<QString, size_t> index;  // case-folded path -> position in keys
 
-  Key* Find(const QString& path) {
+  StoreKey* Find(const QString& path) {
     auto it = index.find(path.toCaseFolded());
     return it == index.end() ? nullptr : &keys[it->second];
   }
-  const Key* Find(const QString& path) const { return const_cast<Hive*>(this)->Find(path); }
+  const StoreKey* Find(const QString& path) const {
+    return const_cast<StoreHive*>(this)->Find(path);
+  }
 
   bool Exists(const QString& path) const {
     if (path.compare(kRoot, Qt::CaseInsensitive) == 0) return true;
@@ -99,253 +100,93 @@ struct Hive {
     return below != index.end() && below->first.startsWith(prefix);
   }
 
-  Key& Create(const QString& path) {
-    if (Key* key = Find(path)) return *key;
+  StoreKey& Create(const QString& path) {
+    if (StoreKey* key = Find(path)) return *key;
     index.emplace(path.toCaseFolded(), keys.size());
-    keys.push_back(Key{path, {}, {}, false});
+    keys.push_back(StoreKey{path, {}, {}, false});
     return keys.back();
   }
 
   // Takes out a key and every key below it.
   void Remove(const QString& path) {
     const QString folded = path.toCaseFolded();
+    if (auto exact = index.find(folded); exact != index.end()) {
+      keys[exact->second].removed = true;
+      index.erase(exact);
+    }
+    // The keys below it sort together after "path\"; a sibling such as "path1" may sort between
+    // the key and them.
     const QString prefix = folded + QLatin1Char('\\');
-    auto it = index.lower_bound(folded);
-    while (it != index.end() && (it->first == folded || it->first.startsWith(prefix))) {
+    auto it = index.lower_bound(prefix);
+    while (it != index.end() && it->first.startsWith(prefix)) {
       keys[it->second].removed = true;
       it = index.erase(it);
     }
   }
 
-  const Value* FindValue(const QString& path, const QString& name) const {
-    Key* key = const_cast<Hive*>(this)->Find(path);
+
+  const StoreValue* FindValue(const QString& path, const QString& name) const {
+    StoreKey* key = const_cast<StoreHive*>(this)->Find(path);
     return key != nullptr ? key->FindValue(name) : nullptr;
   }
 
-  void Set(const QString& path, const Value& value) { Create(path).SetValue(value); }
+  void Set(const QString& path, const StoreValue& value) { Create(path).SetValue(value); }
 };
 
-// ---- The REGEDIT4 text format -------------------------------------------------------------
+// ---- The REGEDIT4 text ------------------------------------------------------------------
 //
-//   REGEDIT4
-//
-//   [HKEY_CURRENT_USER\Software\Mervane\Quillory]
-//   "WndWidth"="600"            string; \ and " escaped with a backslash
-//   "Flags"=dword:0000000a      32-bit number, 8 hex digits
-//   "Notes"=hex(1):41,0a,42,00  a string holding a line break, as UTF-8 bytes ending in 00
-//   @="..."                     the key's default value
-//
-// Other types (hex:, hex(N):) are kept as written. Lines beginning ";" are comments; a line
-// ending in "\" continues on the next. A "[-KEY]" line removes a key, "name"=- a value.
+// The text format lives in data/HiveText (without Qt, shared with quillory-table); the store
+// converts its keys and values to and from this file's model, whose names compare with Unicode
+// case folding (the text unit folds ASCII only, so two keys it keeps apart may merge here, never
+// the other way round).
 
-bool IsHexDigit(QChar c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-int HexValue(QChar c) {
-  if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
-  if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
-  return c.unicode() - u'A' + 10;
-}
-
-// Reads a quoted string starting at text[pos] == '"'; pos ends after the closing quote.
-std::optional<QString> ParseQuoted(const QString& text, qsizetype& pos) {
-  if (pos >= text.size() || text[pos] != u'"') return std::nullopt;
-  QString out;
-  for (++pos; pos < text.size(); ++pos) {
-    const QChar c = text[pos];
-    if (c == u'"') {
-      ++pos;
-      return out;
-    }
-    if (c == u'\\' && pos + 1 < text.size() && (text[pos + 1] == u'\\' || text[pos + 1] == u'"')) {
-      out += text[++pos];
-    } else {
-      out += c;
-    }
-  }
-  return std::nullopt;  // no closing quote
-}
-
-QString Quote(const QString& text) {
-  QString out = QStringLiteral("\"");
-  for (QChar c : text) {
-    if (c == u'\\' || c == u'"') out += u'\\';
-    out += c;
-  }
-  out += u'"';
+StoreValue FromText(const HiveValue& value) {
+  StoreValue out;
+  out.name = QString::fromStdString(value.name);
+  out.type = value.type;
+  out.text = QString::fromStdString(value.text);
+  out.dword = value.dword;
+  out.other_data = QString::fromStdString(value.other_data);
   return out;
 }
 
-std::optional<QByteArray> ParseHexBytes(const QString& list) {
-  QByteArray bytes;
-  const QString compact = QString(list).remove(u' ').remove(u'\t');
-  if (compact.isEmpty()) return bytes;
-  for (const QString& item : compact.split(u',')) {
-    if (item.size() != 2 || !IsHexDigit(item[0]) || !IsHexDigit(item[1])) return std::nullopt;
-    bytes.append(static_cast<char>(HexValue(item[0]) * 16 + HexValue(item[1])));
-  }
-  return bytes;
+HiveValue ToText(const StoreValue& value) {
+  HiveValue out;
+  out.name = value.name.toStdString();
+  out.type = value.type;
+  out.text = value.text.toStdString();
+  out.dword = value.dword;
+  out.other_data = value.other_data.toStdString();
+  return out;
 }
 
-QString HexBytes(const QByteArray& bytes) {
-  QStringList items;
-  for (char b : bytes) {
-    items << QStringLiteral("%1").arg(static_cast<unsigned char>(b), 2, 16, QLatin1Char('0'));
-  }
-  return items.join(u',');
-}
-
-// The data after "=": fills value (name already set); false when it is no valid data. *remove
-// is set for "-".
-bool ParseData(const QString& data, Value& value, bool* remove) {
-  *remove = false;
-  if (data == QStringLiteral("-")) {
-    *remove = true;
-    return true;
-  }
-  if (data.startsWith(u'"')) {
-    qsizetype pos = 0;
-    std::optional<QString> text = ParseQuoted(data, pos);
-    if (!text || pos != data.size()) return false;
-    value.type = kTypeString;
-    value.text = *text;
-    return true;
-  }
-  if (data.startsWith(QStringLiteral("dword:"), Qt::CaseInsensitive)) {
-    const QString digits = data.mid(6);
-    if (digits.isEmpty() || digits.size() > 8) return false;
-    for (QChar c : digits) {
-      if (!IsHexDigit(c)) return false;
+// Parses a hive file's bytes; false when they are not a hive file.
+bool ParseHive(const QByteArray& bytes, StoreHive& hive) {
+  const std::optional<Hive> parsed =
+      ParseHiveText(DecodeHiveBytes(std::string_view(bytes.constData(), bytes.size())));
+  if (!parsed) return false;
+  hive = StoreHive{};
+  for (const HiveKey& key : parsed->keys) {
+    if (key.removed) continue;
+    StoreKey& into = hive.Create(QString::fromStdString(key.path));
+    for (const HiveValue& value : key.values) {
+      if (!value.removed) into.SetValue(FromText(value));
     }
-    value.type = kTypeDword;
-    value.dword = digits.toUInt(nullptr, 16);
-    return true;
-  }
-  int type = 0;
-  QString list;
-  if (data.startsWith(QStringLiteral("hex:"), Qt::CaseInsensitive)) {
-    type = 3;
-    list = data.mid(4);
-  } else if (data.startsWith(QStringLiteral("hex("), Qt::CaseInsensitive)) {
-    const qsizetype close = data.indexOf(QStringLiteral("):"));
-    if (close < 0) return false;
-    bool ok = false;
-    type = data.mid(4, close - 4).toInt(&ok, 16);
-    if (!ok || type < 0) return false;
-    list = data.mid(close + 2);
-  } else {
-    return false;
-  }
-  std::optional<QByteArray> bytes = ParseHexBytes(list);
-  if (!bytes) return false;
-  if (type == kTypeString) {
-    QByteArray utf8 = *bytes;
-    while (utf8.endsWith('\0')) utf8.chop(1);
-    value.type = kTypeString;
-    value.text = QString::fromUtf8(utf8);
-  } else {
-    value.type = type;
-    value.other_data = data;
   }
   return true;
 }
 
-QString FormatData(const Value& value) {
-  if (value.type == kTypeDword) {
-    return QStringLiteral("dword:%1").arg(value.dword, 8, 16, QLatin1Char('0'));
-  }
-  if (value.type != kTypeString) return value.other_data;
-  // A line break cannot stand inside a quoted string of this format; such a text is written as
-  // the bytes of a string value so that it reads back unchanged.
-  if (value.text.contains(u'\n') || value.text.contains(u'\r') || value.text.contains(QChar(0))) {
-    return QStringLiteral("hex(1):") + HexBytes(value.text.toUtf8() + QByteArray(1, '\0'));
-  }
-  return Quote(value.text);
-}
-
-QString DecodeFile(const QByteArray& bytes) {
-  QByteArray data = bytes;
-  if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  QString text = utf8.decode(data);
-  if (!utf8.hasError()) return text;
-  // Hive files written by other tools may be in the Windows-1252 code page instead.
-  QStringDecoder cp1252("windows-1252");
-  return cp1252.isValid() ? cp1252.decode(data) : QString::fromLatin1(data);
-}
-
-// Parses the text of a hive file; false when it is not a hive file.
-bool ParseHive(const QString& text, Hive& hive) {
-  hive = Hive{};
-  QStringList lines = text.split(u'\n');
-  bool header_seen = false;
-  Key* current = nullptr;
-  bool current_removed = false;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    QString line = lines[i].trimmed();
-    // Continuation lines (long hex lists).
-    while (line.endsWith(u'\\') && !line.startsWith(u'[') && i + 1 < lines.size()) {
-      line.chop(1);
-      line += lines[++i].trimmed();
-    }
-    if (line.isEmpty() || line.startsWith(u';')) continue;
-    if (!header_seen) {
-      if (line != QStringLiteral("REGEDIT4")) return false;
-      header_seen = true;
-      continue;
-    }
-    if (line.startsWith(u'[')) {
-      if (!line.endsWith(u']') || line.size() < 3) return false;
-      QString path = line.mid(1, line.size() - 2);
-      current_removed = path.startsWith(u'-');
-      if (current_removed) {
-        path.remove(0, 1);
-        hive.Remove(path);
-        current = nullptr;
-      } else {
-        current = &hive.Create(path);
-      }
-      continue;
-    }
-    if (current_removed) continue;         // values under a removed key are ignored
-    if (current == nullptr) return false;  // a value before any key
-    Value value;
-    qsizetype pos = 0;
-    if (line.startsWith(u'@')) {
-      pos = 1;
-    } else {
-      std::optional<QString> name = ParseQuoted(line, pos);
-      if (!name) return false;
-      value.name = *name;
-    }
-    while (pos < line.size() && line[pos].isSpace()) ++pos;
-    if (pos >= line.size() || line[pos] != u'=') return false;
-    const QString data = line.mid(pos + 1).trimmed();
-    bool remove = false;
-    if (!ParseData(data, value, &remove)) return false;
-    if (remove) {
-      current->RemoveValue(value.name);
-    } else {
-      current->SetValue(value);
-    }
-  }
-  // A file with nothing in it holds no keys; any other text must have begun with the header.
-  return header_seen || text.trimmed().isEmpty();
-}
-
-QByteArray FormatHive(const Hive& hive) {
-  QString out = QStringLiteral("REGEDIT4\n");
-  for (const Key& key : hive.keys) {
+QByteArray FormatHive(const StoreHive& hive) {
+  Hive text;
+  for (const StoreKey& key : hive.keys) {
     if (key.removed) continue;
-    out += QStringLiteral("\n[") + key.path + QStringLiteral("]\n");
-    for (const Value& value : key.values) {
-      if (value.removed) continue;
-      out += (value.name.isEmpty() ? QStringLiteral("@") : Quote(value.name)) + u'=' +
-             FormatData(value) + u'\n';
+    HiveKey& into = text.Create(key.path.toStdString());
+    for (const StoreValue& value : key.values) {
+      if (!value.removed) into.SetValue(ToText(value));
     }
   }
-  return out.toUtf8();
+  const std::string out = FormatHiveText(text);
+  return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 // ---- The hive file ---------------------------------------------------------------------------
@@ -397,12 +238,12 @@ LoadResult ReadHiveBytes(const QString& file_name, QByteArray& bytes) {
   return result;
 }
 
-LoadResult LoadHive(const QString& file_name, Hive& hive) {
-  hive = Hive{};
+LoadResult LoadHive(const QString& file_name, StoreHive& hive) {
+  hive = StoreHive{};
   QByteArray bytes;
   const LoadResult result = ReadHiveBytes(file_name, bytes);
   if (result != LoadResult::kOk) return result;
-  return ParseHive(DecodeFile(bytes), hive) ? LoadResult::kOk : LoadResult::kUnreadable;
+  return ParseHive(bytes, hive) ? LoadResult::kOk : LoadResult::kUnreadable;
 }
 
 std::mutex& StateMutex() {
@@ -481,11 +322,11 @@ bool SetAsideUnreadable(const QString& file_name, LoadResult why) {
 }
 
 // Reads the hive, dealing with an unreadable file on the way.
-void ReadHive(const QString& file_name, Hive& hive) {
+void ReadHive(const QString& file_name, StoreHive& hive) {
   const LoadResult result = LoadHive(file_name, hive);
   if (result != LoadResult::kOk && result != LoadResult::kMissing) {
     SetAsideUnreadable(file_name, result);
-    hive = Hive{};
+    hive = StoreHive{};
   }
 }
 
@@ -523,14 +364,14 @@ QString FullPath(const QString& relative) {
 
 // One change this handle made, replayed onto the file as it is just before the write.
 struct Change {
-  QString key_path;            // full path
-  QString display_name;        // the key as the caller named it, for the error text
-  std::optional<Value> value;  // nullopt: the key was created
+  QString key_path;                 // full path
+  QString display_name;             // the key as the caller named it, for the error text
+  std::optional<StoreValue> value;  // nullopt: the key was created
 };
 
 struct Registry::Impl {
   QString file_name;
-  Hive hive;  // the file as read at OpenKey, with this handle's changes applied
+  StoreHive hive;  // the file as read at OpenKey, with this handle's changes applied
   bool read_only = false;
   QString current;  // full path of the open key; the root when none is open
   std::vector<Change> changes;
@@ -548,7 +389,7 @@ struct Registry::Impl {
     changes.push_back(Change{path, display_name, std::nullopt});
   }
 
-  void Set(const QString& path, const QString& display_key, Value value) {
+  void Set(const QString& path, const QString& display_key, StoreValue value) {
     if (!hive.Exists(path)) {
       EnsureKey(path, display_key);
     } else if (read_only || !CanWriteHive(file_name)) {
@@ -558,7 +399,7 @@ struct Registry::Impl {
     changes.push_back(Change{path, display_key, std::move(value)});
   }
 
-  const Value* Lookup(const QString& path, const QString& name) const {
+  const StoreValue* Lookup(const QString& path, const QString& name) const {
     return hive.FindValue(path, name);
   }
 
@@ -585,11 +426,11 @@ struct Registry::Impl {
     lock.setStaleLockTime(10000);
     lock.tryLock(3000);
 
-    Hive fresh;
+    StoreHive fresh;
     const LoadResult loaded = LoadHive(file_name, fresh);
     if (loaded != LoadResult::kOk && loaded != LoadResult::kMissing) {
       if (!SetAsideUnreadable(file_name, loaded)) fail();
-      fresh = Hive{};
+      fresh = StoreHive{};
     }
     for (const Change& change : pending) {
       if (change.value) {
@@ -668,14 +509,14 @@ bool Registry::ValueExists(const QString& name) const {
 }
 
 QString Registry::ReadString(const QString& name) const {
-  const Value* value = impl_->Lookup(impl_->current, name);
+  const StoreValue* value = impl_->Lookup(impl_->current, name);
   if (value == nullptr) return QString();
   if (value->type != kTypeString) Raise("Invalid data type for '%1'", name);
   return value->text;
 }
 
 void Registry::WriteString(const QString& name, const QString& value) {
-  Value v;
+  StoreValue v;
   v.name = name;
   v.text = value;
   impl_->Set(impl_->current, impl_->current, std::move(v));
@@ -683,21 +524,21 @@ void Registry::WriteString(const QString& name, const QString& value) {
 
 QString Registry::ReadString(const QString& section, const QString& name,
                              const QString& fallback) const {
-  const Value* value = impl_->Lookup(impl_->SectionPath(section), name);
+  const StoreValue* value = impl_->Lookup(impl_->SectionPath(section), name);
   if (value == nullptr) return fallback;
   if (value->type != kTypeString) Raise("Invalid data type for '%1'", name);
   return value->text;
 }
 
 int Registry::ReadInteger(const QString& section, const QString& name, int fallback) const {
-  const Value* value = impl_->Lookup(impl_->SectionPath(section), name);
+  const StoreValue* value = impl_->Lookup(impl_->SectionPath(section), name);
   if (value == nullptr) return fallback;
   if (value->type != kTypeString) Raise("Invalid data type for '%1'", name);
   return StrToIntDef(value->text, fallback);
 }
 
 void Registry::WriteString(const QString& section, const QString& name, const QString& value) {
-  Value v;
+  StoreValue v;
   v.name = name;
   v.text = value;
   impl_->Set(impl_->SectionPath(section), section, std::move(v));
@@ -717,45 +558,7 @@ void Registry::ForgetUnreadableReport() {
 }
 
 int StrToIntDef(const QString& text, int fallback) {
-  // Hexadecimal digits after "0x" or "$" give a 32-bit pattern ("$FFFFFFFF" is -1); decimal
-  // text must lie in the range of a 32-bit integer.
-  auto hex = [](QStringView digits, quint64* out) {
-    if (digits.isEmpty()) return false;
-    quint64 v = 0;
-    for (QChar c : digits) {
-      if (!IsHexDigit(c)) return false;
-      v = v * 16 + HexValue(c);
-      if (v > 0xFFFFFFFFull) return false;
-    }
-    *out = v;
-    return true;
-  };
-  const QStringView s(text);
-  if (s.size() > 2 && s[0] == u'0' && (s[1] == u'x' || s[1] == u'X')) {
-    quint64 v = 0;
-    return hex(s.mid(2), &v) ? static_cast<int>(static_cast<quint32>(v)) : fallback;
-  }
-  qsizetype i = 0;
-  while (i < s.size() && s[i] == u' ') ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
-  if (i < s.size() && s[i] == u'$') {
-    quint64 v = 0;
-    if (!hex(s.mid(i + 1), &v)) return fallback;
-    quint32 bits = static_cast<quint32>(v);
-    if (negative) bits = 0u - bits;
-    return static_cast<int>(bits);
-  }
-  if (i >= s.size()) return fallback;
-  qint64 v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < u'0' || s[i] > u'9') return fallback;
-    v = v * 10 + (s[i].unicode() - u'0');
-    if (v > 2147483648LL) return fallback;
-  }
-  if (negative) v = -v;
-  if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) return fallback;
-  return static_cast<int>(v);
+  return StrToIntDef(std::string_view(text.toStdString()), fallback);
 }
 
 }  // namespace quillory

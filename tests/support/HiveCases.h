@@ -38,6 +38,16 @@ inline std::vector<HiveCase> DatabaseHiveCases() {
       {"value removed", head + "\"Database\"=\"/1/\"\n\"Database\"=-\n", "<none>"},
       {"parent key removed",
        head + "\"Database\"=\"/1/\"\n[-HKEY_CURRENT_USER\\Software\\Mervane]\n", "<none>"},
+      // A sibling whose name only begins with the removed key's can sort between that key and
+      // the keys below it, in upper case ("MERVANED") or lower case ("mervane1").
+      {"parent key removed past a sibling that sorts before its keys",
+       "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Mervane1]\n" + head.substr(10) +
+           "\"Database\"=\"/1/\"\n[-HKEY_CURRENT_USER\\Software\\Mervane]\n",
+       "<none>"},
+      {"parent key removed past a sibling that sorts after its keys",
+       "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Mervaned]\n" + head.substr(10) +
+           "\"Database\"=\"/1/\"\n[-HKEY_CURRENT_USER\\Software\\Mervane]\n",
+       "<none>"},
       {"values under a removed key are ignored",
        "REGEDIT4\n[-HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\n\"Database\"=\"/1/\"\n",
        "<none>"},
