@@ -309,13 +309,13 @@ void CheckCard(const VCard& card, const std::string& source, Checker& checker) {
 
   const VCardProperty* n = card.Find("N");
   std::vector<std::string> name;
-  if (decoded(n)) name = SplitComponents(n->value, v21, " ");
+  if (decoded(n)) name = SplitStructured(n->value, v21, " ");
   name.resize(3);
   const bool has_family = name[0].find_first_not_of(' ') != std::string::npos;
   if (has_family) {
     put(*n, kName1, name[0]);
   } else if (const VCardProperty* org = card.Find("ORG"); decoded(org)) {
-    put(*org, kName1, SplitComponents(org->value, v21, ", ")[0]);
+    put(*org, kName1, SplitStructured(org->value, v21, ", ")[0]);
   } else if (decoded(fn)) {
     put(*fn, kName1, fn_text);
   } else if (good) {
@@ -327,12 +327,12 @@ void CheckCard(const VCard& card, const std::string& source, Checker& checker) {
   if (!given.empty()) put(*n, kName2, given);
 
   if (const VCardProperty* adr = ChooseAddress(card); decoded(adr)) {
-    std::vector<std::string> parts = SplitComponents(adr->value, v21, ", ");
-    parts.resize(7);
-    put(*adr, kStreet, parts[2]);
-    put(*adr, kArea, parts[1]);
-    put(*adr, kTown, parts[3]);
-    put(*adr, kPostcode, parts[5]);
+    std::vector<std::string> address = SplitStructured(adr->value, v21, ", ");
+    address.resize(7);
+    put(*adr, kStreet, address[2]);
+    put(*adr, kArea, address[1]);
+    put(*adr, kTown, address[3]);
+    put(*adr, kPostcode, address[5]);
   }
   const VCardProperty* fax = FirstTel(card, IsFaxTel, nullptr);
   if (const VCardProperty* voice = FirstTel(card, IsVoiceTel, fax); decoded(voice)) {

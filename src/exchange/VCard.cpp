@@ -287,7 +287,7 @@ void VCardReader::ParseProperty(const std::string& logical, int line, bool v21,
 }
 
 std::string UnescapeText(std::string_view value, bool v21) {
-  std::vector<std::string> one = SplitComponents(value, v21, ",");
+  std::vector<std::string> one = SplitStructured(value, v21, ",");
   std::string out;
   // A text value has no components: its semicolons are text (escaped or not).
   for (std::size_t i = 0; i < one.size(); ++i) {
@@ -297,7 +297,7 @@ std::string UnescapeText(std::string_view value, bool v21) {
   return out;
 }
 
-std::vector<std::string> SplitComponents(std::string_view value, bool v21,
+std::vector<std::string> SplitStructured(std::string_view value, bool v21,
                                          std::string_view list_separator) {
   std::vector<std::string> components(1);
   for (std::size_t i = 0; i < value.size(); ++i) {

@@ -14,7 +14,7 @@ namespace quillory {
 // it is not), quoted-printable is decoded (its soft line breaks included) and a CHARSET
 // parameter of 2.1 is applied; 2.1 text without one that is not UTF-8 is read as Windows-1252.
 // Backslash escapes are left in the value, because only the caller knows which properties are
-// structured (UnescapeText, SplitComponents).
+// structured (UnescapeText, SplitStructured).
 
 // One parameter: its name in upper case and its values. A bare 2.1 parameter ("HOME", "FAX",
 // "QUOTED-PRINTABLE") is read as TYPE=... or ENCODING=... as 2.1 means it.
@@ -87,7 +87,7 @@ std::string UnescapeText(std::string_view value, bool v21);
 // The components of a structured value (N, ADR, ORG) split at the semicolons that are not
 // escaped, each unescaped. In 3.0 and 4.0 a comma that is not escaped separates the values of a
 // list within a component; they are joined with list_separator.
-std::vector<std::string> SplitComponents(std::string_view value, bool v21,
+std::vector<std::string> SplitStructured(std::string_view value, bool v21,
                                          std::string_view list_separator);
 
 // Writes vCard 4.0 (RFC 6350): CRLF line ends, lines folded at 75 bytes without splitting a

@@ -66,10 +66,10 @@ SpinEdit* MakeSpinEdit(QWidget* parent, const SettingBounds& bounds) {
 }
 
 QString FontText(const QFont& font) {
-  const LabelFontSpec spec = SheetFontSpec(font);
-  QString text = QStringLiteral("%1, %2 pt").arg(font.family()).arg(spec.points);
-  if (spec.bold) text += QStringLiteral(", bold");
-  if (spec.italic) text += QStringLiteral(", italic");
+  const LabelFontChoice choice = SheetFontChoice(font);
+  QString text = QStringLiteral("%1, %2 pt").arg(font.family()).arg(choice.points);
+  if (choice.bold) text += QStringLiteral(", bold");
+  if (choice.italic) text += QStringLiteral(", italic");
   return text;
 }
 
@@ -85,7 +85,7 @@ int RowsOf(const Dataset* dataset) {
 }  // namespace
 
 LabelSheetDialog::LabelSheetDialog(SheetSources sources, QWidget* parent)
-    : QDialog(parent), sources_(std::move(sources)), font_(SheetFont(LabelFontSpec{})) {
+    : QDialog(parent), sources_(std::move(sources)), font_(SheetFont(LabelFontChoice{})) {
   setWindowTitle(QStringLiteral("Print Labels"));
   setModal(true);
   auto* grid = new QGridLayout;
@@ -230,10 +230,10 @@ void LabelSheetDialog::LoadSettings() {
     const int value = settings.ReadInteger(kSection, QString::fromLatin1(n.name), n.bounds.initial);
     (this->*n.edit)->setValue(std::clamp(value, n.bounds.minimum, n.bounds.maximum));
   }
-  LabelFontSpec spec;
+  LabelFontChoice stored_font;
   std::string ignored;
   const QString font = settings.ReadString(kSection, kFontValue, QString());
-  if (ParseLabelFont(font.toStdString(), &spec, &ignored)) font_ = SheetFont(spec);
+  if (ParseLabelFont(font.toStdString(), &stored_font, &ignored)) font_ = SheetFont(stored_font);
   // The printer last used; a queue that has gone since stays chosen, so that printing says so.
   const QString queue = settings.ReadString(kSection, kPrinterValue, QString());
   const QString pdf = settings.ReadString(kSection, kPdfFileValue, QString());
@@ -254,7 +254,7 @@ void LabelSheetDialog::SaveSettings() const {
     settings.WriteInteger(kSection, QString::fromLatin1(n.name), (this->*n.edit)->value());
   }
   settings.WriteString(kSection, kFontValue,
-                       QString::fromStdString(FormatLabelFont(SheetFontSpec(font_))));
+                       QString::fromStdString(FormatLabelFont(SheetFontChoice(font_))));
   settings.WriteString(kSection, kPrinterValue, PrinterCombo->currentData().toString());
   settings.WriteString(kSection, kPdfFileValue, PdfFileEdit->text());
 }

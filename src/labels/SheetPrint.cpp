@@ -71,21 +71,21 @@ std::vector<QStringList> SheetLabelTexts(const std::vector<EntryAddress>& entrie
   return texts;
 }
 
-QFont SheetFont(const LabelFontSpec& spec) {
-  QFont font(QString::fromStdString(spec.family));
-  font.setPointSizeF(spec.points);
-  font.setBold(spec.bold);
-  font.setItalic(spec.italic);
+QFont SheetFont(const LabelFontChoice& choice) {
+  QFont font(QString::fromStdString(choice.family));
+  font.setPointSizeF(choice.points);
+  font.setBold(choice.bold);
+  font.setItalic(choice.italic);
   return font;
 }
 
-LabelFontSpec SheetFontSpec(const QFont& font) {
-  LabelFontSpec spec;
-  spec.family = font.family().toStdString();
-  spec.points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
-  spec.bold = font.bold();
-  spec.italic = font.italic();
-  return spec;
+LabelFontChoice SheetFontChoice(const QFont& font) {
+  LabelFontChoice choice;
+  choice.family = font.family().toStdString();
+  choice.points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+  choice.bold = font.bold();
+  choice.italic = font.italic();
+  return choice;
 }
 
 void SelectSheetPrinter(Printer& printer, const QString& queue) {

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "labels/LabelFontSpec.h"
+#include "labels/LabelFontChoice.h"
 #include "labels/SheetLayout.h"
 
 namespace quillory {
@@ -29,8 +29,8 @@ inline constexpr const char* kSheetJobTitle = "Address Labels";
 std::vector<QStringList> SheetLabelTexts(const std::vector<EntryAddress>& entries,
                                          const Dataset* code_page_of);
 
-QFont SheetFont(const LabelFontSpec& spec);
-LabelFontSpec SheetFontSpec(const QFont& font);
+QFont SheetFont(const LabelFontChoice& choice);
+LabelFontChoice SheetFontChoice(const QFont& font);
 
 // Point a printer at a system queue or a PDF file, refusing (AppError) a queue the system does
 // not know and a file that cannot be written, with a message that says which and why.

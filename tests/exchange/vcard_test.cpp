@@ -150,11 +150,11 @@ TEST(VCardText, UnescapesTextAndComponents) {
   EXPECT_EQ(UnescapeText("C:\\new;x,y", true), "C:\\new;x,y");  // 2.1 has no \n
   EXPECT_EQ(UnescapeText("a\\;b\\\\c", true), "a;b\\c");
   EXPECT_EQ(UnescapeText("trailing\\", false), "trailing\\");
-  EXPECT_EQ(SplitComponents("Doe;John,Paul;;Dr.\\;", false, " "),
+  EXPECT_EQ(SplitStructured("Doe;John,Paul;;Dr.\\;", false, " "),
             (std::vector<std::string>{"Doe", "John Paul", "", "Dr.;"}));
-  EXPECT_EQ(SplitComponents("Doe;John,Paul", true, " "),
+  EXPECT_EQ(SplitStructured("Doe;John,Paul", true, " "),
             (std::vector<std::string>{"Doe", "John,Paul"}));
-  EXPECT_EQ(SplitComponents(";;Flat 2\\, 10 High St,Back door;Leeds", false, ", "),
+  EXPECT_EQ(SplitStructured(";;Flat 2\\, 10 High St,Back door;Leeds", false, ", "),
             (std::vector<std::string>{"", "", "Flat 2, 10 High St, Back door", "Leeds"}));
 }
 
@@ -192,7 +192,7 @@ TEST(VCardWriter, FoldsAt75BytesAndReadsBackExactly) {
     ASSERT_TRUE(reader.Next(card));
     EXPECT_EQ(card.version, "4.0");
     EXPECT_EQ(UnescapeText(card.Find("NOTE")->value, false), text);
-    EXPECT_EQ(SplitComponents(card.Find("N")->value, false, ","),
+    EXPECT_EQ(SplitStructured(card.Find("N")->value, false, ","),
               (std::vector<std::string>{text, "b;c", ""}));
   }
   EXPECT_EQ(EscapeText("a\\b,c;d\r\ne\nf"), "a\\\\b\\,c\\;d\\ne\\nf");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/Dataset.h"
-#include "labels/LabelFontSpec.h"
+#include "labels/LabelFontChoice.h"
 #include "labels/SheetEntries.h"
 #include "labels/SheetLayout.h"
 #include "support/Datasets.h"
@@ -181,10 +181,10 @@ TEST(SheetEntries, ReadsEveryRowInListOrderWithoutMovingTheCurrentRecord) {
   EXPECT_TRUE(ReadSheetEntries(program.query).empty());
 }
 
-TEST(LabelFontSpec, ParsesFamilySizeAndStylesAndWritesThemBack) {
+TEST(LabelFontChoice, ParsesFamilySizeAndStylesAndWritesThemBack) {
   struct {
     const char* text;
-    LabelFontSpec want;
+    LabelFontChoice want;
   } good[] = {
       {"Liberation Sans,12", {"Liberation Sans", 12, false, false}},
       {"Arial,10.5,Bold,italic", {"Arial", 10.5, true, true}},
@@ -192,22 +192,22 @@ TEST(LabelFontSpec, ParsesFamilySizeAndStylesAndWritesThemBack) {
       {"MS Sans Serif,10,bold", {}},
   };
   for (const auto& c : good) {
-    LabelFontSpec spec;
+    LabelFontChoice choice;
     std::string error;
-    ASSERT_TRUE(ParseLabelFont(c.text, &spec, &error)) << c.text << ": " << error;
-    EXPECT_EQ(spec, c.want) << c.text;
-    LabelFontSpec again;
-    ASSERT_TRUE(ParseLabelFont(FormatLabelFont(spec), &again, &error));
-    EXPECT_EQ(again, spec) << FormatLabelFont(spec);
+    ASSERT_TRUE(ParseLabelFont(c.text, &choice, &error)) << c.text << ": " << error;
+    EXPECT_EQ(choice, c.want) << c.text;
+    LabelFontChoice again;
+    ASSERT_TRUE(ParseLabelFont(FormatLabelFont(choice), &again, &error));
+    EXPECT_EQ(again, choice) << FormatLabelFont(choice);
   }
   EXPECT_EQ(FormatLabelFont({}), "MS Sans Serif,10,bold");
   for (const char* bad :
        {"Arial", ",10", "Arial,big", "Arial,0", "Arial,201", "Arial,10pt", "Arial,10,heavy", ""}) {
-    LabelFontSpec spec{"Kept", 7, false, false};
+    LabelFontChoice choice{"Kept", 7, false, false};
     std::string error;
-    EXPECT_FALSE(ParseLabelFont(bad, &spec, &error)) << bad;
+    EXPECT_FALSE(ParseLabelFont(bad, &choice, &error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
-    EXPECT_EQ(spec.family, "Kept");
+    EXPECT_EQ(choice.family, "Kept");
   }
 }
 

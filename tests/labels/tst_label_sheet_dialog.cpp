@@ -112,7 +112,7 @@ class LabelSheetDialogTest : public QObject {
     QCOMPARE(d.windowTitle(), QStringLiteral("Print Labels"));
     QCOMPARE(Described(d.Sheet()),
              QStringLiteral("100x300 2 across 7 down spacing 0,2 first 1,1 copies 1 plain"));
-    QCOMPARE(SheetFontSpec(d.LabelFont()), LabelFontSpec{});
+    QCOMPARE(SheetFontChoice(d.LabelFont()), LabelFontChoice{});
     QVERIFY(d.LetterEntries->isChecked());
     QCOMPARE(d.LetterEntries->text(), QStringLiteral("Those under 'A' (16 entries)"));
     QCOMPARE(d.AllEntries->text(), QStringLiteral("The whole table (17 entries)"));
@@ -216,7 +216,7 @@ class LabelSheetDialogTest : public QObject {
     LabelSheetDialog d(Sources());
     QCOMPARE(d.Sheet().geometry.height, 1000);
     QCOMPARE(d.Sheet().geometry.across, 1);
-    QCOMPARE(SheetFontSpec(d.LabelFont()), LabelFontSpec{});
+    QCOMPARE(SheetFontChoice(d.LabelFont()), LabelFontChoice{});
   }
 
   void refusalsShowAMessageAndPrintNothing() {

@@ -47,7 +47,7 @@ SheetJob JobOf(const std::vector<TestEntry>& entries, const SheetSettings& sheet
   SheetJob job;
   job.sheet = sheet;
   job.labels = SheetLabelTexts(addresses, nullptr);
-  job.font = SheetFont(LabelFontSpec{});
+  job.font = SheetFont(LabelFontChoice{});
   return job;
 }
 
@@ -140,7 +140,7 @@ class LabelSheetsTest : public QObject {
     SheetJob job;
     job.sheet = Sheet(first_column, first_row);
     job.labels = SheetLabelTexts(ReadSheetEntries(program.query), &program.query);
-    job.font = SheetFont(LabelFontSpec{});
+    job.font = SheetFont(LabelFontChoice{});
     QCOMPARE(int(job.labels.size()), 20);
 
     QTemporaryDir dir;

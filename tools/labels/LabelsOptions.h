@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "labels/LabelFontSpec.h"
+#include "labels/LabelFontChoice.h"
 #include "labels/SheetLayout.h"
 
 namespace quillory::tool {
@@ -19,7 +19,7 @@ struct LabelsOptions {
   std::string folder;
   std::optional<char> letter;  // upper case; none: every entry
   SheetSettings sheet;
-  LabelFontSpec font;
+  LabelFontChoice font;
   int dpi = 0;  // 0: the device's own
   std::string pdf_file;
   std::string printer;

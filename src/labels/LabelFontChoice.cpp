@@ -1,4 +1,4 @@
-#include "labels/LabelFontSpec.h"
+#include "labels/LabelFontChoice.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,28 +23,28 @@ std::string Lower(std::string text) {
 }
 
 std::vector<std::string> SplitCommas(const std::string& text) {
-  std::vector<std::string> parts;
+  std::vector<std::string> pieces;
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(',', start);
-    parts.push_back(Trimmed(text.substr(start, comma - start)));
-    if (comma == std::string::npos) return parts;
+    pieces.push_back(Trimmed(text.substr(start, comma - start)));
+    if (comma == std::string::npos) return pieces;
     start = comma + 1;
   }
 }
 
 }  // namespace
 
-bool ParseLabelFont(const std::string& text, LabelFontSpec* spec, std::string* error) {
-  const std::vector<std::string> parts = SplitCommas(text);
+bool ParseLabelFont(const std::string& text, LabelFontChoice* choice, std::string* error) {
+  const std::vector<std::string> pieces = SplitCommas(text);
   const std::string form = " (write it as \"Family,points,bold,italic\")";
-  if (parts.size() < 2 || parts[0].empty()) {
+  if (pieces.size() < 2 || pieces[0].empty()) {
     *error = "the font '" + text + "' needs a family and a size" + form;
     return false;
   }
-  LabelFontSpec out;
-  out.family = parts[0];
-  const std::string& size = parts[1];
+  LabelFontChoice out;
+  out.family = pieces[0];
+  const std::string& size = pieces[1];
   const char* end = size.data() + size.size();
   auto [ptr, fault] = std::from_chars(size.data(), end, out.points);
   if (size.empty() || fault != std::errc() || ptr != end || !(out.points >= kMinFontPoints) ||
@@ -53,27 +53,27 @@ bool ParseLabelFont(const std::string& text, LabelFontSpec* spec, std::string* e
     return false;
   }
   out.bold = false;
-  for (size_t i = 2; i < parts.size(); ++i) {
-    const std::string word = Lower(parts[i]);
+  for (size_t i = 2; i < pieces.size(); ++i) {
+    const std::string word = Lower(pieces[i]);
     if (word == "bold") {
       out.bold = true;
     } else if (word == "italic") {
       out.italic = true;
     } else if (!word.empty()) {
-      *error = "the font style '" + parts[i] + "' is neither bold nor italic" + form;
+      *error = "the font style '" + pieces[i] + "' is neither bold nor italic" + form;
       return false;
     }
   }
-  *spec = out;
+  *choice = out;
   return true;
 }
 
-std::string FormatLabelFont(const LabelFontSpec& spec) {
+std::string FormatLabelFont(const LabelFontChoice& choice) {
   char size[32];
-  std::snprintf(size, sizeof size, "%g", spec.points);
-  std::string text = spec.family + "," + size;
-  if (spec.bold) text += ",bold";
-  if (spec.italic) text += ",italic";
+  std::snprintf(size, sizeof size, "%g", choice.points);
+  std::string text = choice.family + "," + size;
+  if (choice.bold) text += ",bold";
+  if (choice.italic) text += ",italic";
   return text;
 }
 
