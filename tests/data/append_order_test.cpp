@@ -13,6 +13,7 @@
 #include "support/EndOfFileReader.h"
 #include "support/SmallDisk.h"
 #include "support/TestTable.h"
+#include "support/WriteRecorder.h"
 
 namespace quillory {
 namespace {
@@ -20,42 +21,9 @@ namespace {
 constexpr std::uint64_t kHeader = 385;  // the eleven fields' header
 constexpr std::uint64_t kRecord = 641;
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::FileBytes;
 
-// Every write, flush and truncation, as text ("W 1 7", "S", "T 1000") with the bytes kept.
-struct Recorder : WriteObserver {
-  struct Op {
-    char kind;
-    std::uint64_t offset;
-    std::string data;
-  };
-  std::vector<Op> ops;
-  Recorder() { SetWriteObserver(this); }
-  ~Recorder() override { SetWriteObserver(nullptr); }
-  void Wrote(const std::string&, std::uint64_t offset, const char* data,
-             std::size_t size) override {
-    ops.push_back({'W', offset, std::string(data, size)});
-  }
-  void Synced(const std::string&) override { ops.push_back({'S', 0, {}}); }
-  void Truncated(const std::string&, std::uint64_t size) override {
-    ops.push_back({'T', size, {}});
-  }
-  std::vector<std::string> Steps() const {
-    std::vector<std::string> steps;
-    for (const Op& op : ops) {
-      steps.push_back(op.kind == 'S'   ? "S"
-                      : op.kind == 'T' ? "T " + std::to_string(op.offset)
-                                       : "W " + std::to_string(op.offset) + " " +
-                                             std::to_string(op.data.size()));
-    }
-    return steps;
-  }
-};
+using Recorder = testing::WriteRecorder;
 
 // One entry appended through Query1 as the entry dialog stores it, and a batch of three as the
 // import appends: the records go out flagged deleted with a new 0x1A and are flushed before the

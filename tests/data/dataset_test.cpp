@@ -21,12 +21,7 @@ using testing::DbfBytes;
 using testing::ErrorOf;
 using testing::TestEntry;
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::FileBytes;
 
 // The file's bytes with the header's date (bytes 1-3, the day of the last change) taken from
 // `want`, to compare a written file with one built by hand on another day.

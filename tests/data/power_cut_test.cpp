@@ -17,6 +17,7 @@
 #include "support/Datasets.h"
 #include "support/EndOfFileReader.h"
 #include "support/TestTable.h"
+#include "support/WriteRecorder.h"
 
 namespace quillory {
 namespace {
@@ -24,32 +25,10 @@ namespace {
 constexpr std::uint64_t kSector = 512;
 constexpr std::size_t kName1 = 0, kNotes1 = 340, kNotes3 = 540;  // offsets after the flag
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::FileBytes;
 
-struct Op {
-  char kind;  // 'W' write, 'S' flush, 'T' truncation
-  std::uint64_t offset;
-  std::string data;
-};
-
-struct Recorder : WriteObserver {
-  std::vector<Op> ops;
-  Recorder() { SetWriteObserver(this); }
-  ~Recorder() override { SetWriteObserver(nullptr); }
-  void Wrote(const std::string&, std::uint64_t offset, const char* data,
-             std::size_t size) override {
-    ops.push_back({'W', offset, std::string(data, size)});
-  }
-  void Synced(const std::string&) override { ops.push_back({'S', 0, {}}); }
-  void Truncated(const std::string&, std::uint64_t size) override {
-    ops.push_back({'T', size, {}});
-  }
-};
+using Op = testing::WriteOp;
+using Recorder = testing::WriteRecorder;
 
 void Apply(std::string& bytes, const Op& op) {
   if (op.kind == 'T') {

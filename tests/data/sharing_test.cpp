@@ -11,8 +11,8 @@
 
 #include "data/Dataset.h"
 #include "data/DbfTable.h"
-#include "data/TableIndex.h"
 #include "data/LetterQuery.h"
+#include "data/TableIndex.h"
 #include "support/Datasets.h"
 #include "support/TestTable.h"
 

@@ -18,12 +18,7 @@ namespace {
 
 using testing::DbfBytes;
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::FileBytes;
 
 // Query1 and Table1 opened on folder/VESK.DBF, and the NAME1 of every row of Query1.
 struct Opened : testing::ProgramDatasets {

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "data/CodePage.h"
 #include "data/Dataset.h"
@@ -19,9 +17,9 @@
 namespace quillory {
 namespace {
 
-constexpr const char* kNames[] = {"Adams",  "avery", "\xC1lvarez", "Baker", "bell", "\xC9mile",
-                                  "Zed",    "\x9Fvonne", "\xFFves", "3M Ltd", " Anna", "",
-                                  "M\xFCller", "mason", "Young", "\xD8ster"};
+constexpr const char* kNames[] = {
+    "Adams",   "avery",  "\xC1lvarez", "Baker", "bell",      "\xC9mile", "Zed",   "\x9Fvonne",
+    "\xFFves", "3M Ltd", " Anna",      "",      "M\xFCller", "mason",    "Young", "\xD8ster"};
 
 // The file read byte by byte, apart from the engine's reading: every live record, and those of
 // each letter (by the first byte of NAME1, the record's first field, folded as the letter tabs
@@ -32,10 +30,7 @@ struct FileRows {
 };
 
 FileRows ReadFileRows(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string bytes = s.str();
+  const std::string bytes = testing::FileBytes(path);
   auto u = [&](std::size_t at, int width) {
     std::uint32_t v = 0;
     for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
@@ -55,7 +50,8 @@ FileRows ReadFileRows(const std::string& path) {
 
 std::vector<long long> RecordNumbers(const Dataset& dataset) {
   std::vector<long long> numbers;
-  for (int row = 0; row < dataset.RecordCount(); ++row) numbers.push_back(dataset.RecordNumber(row));
+  for (int row = 0; row < dataset.RecordCount(); ++row)
+    numbers.push_back(dataset.RecordNumber(row));
   return numbers;
 }
 

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "data/AppError.h"
 #include "data/DbfTable.h"
@@ -81,6 +83,13 @@ std::vector<TestEntry> ReadTestTable(const std::string& folder) {
     out.push_back(std::move(entry));
   }
   return out;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 }  // namespace quillory::testing

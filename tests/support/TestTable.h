@@ -20,6 +20,9 @@ std::string MakeTempFolder();
 // engine (the way quillory-table create and import make it).
 void WriteTestTable(const std::string& folder, const std::vector<TestEntry>& entries);
 
+// The whole file's bytes (empty when it cannot be read).
+std::string FileBytes(const std::string& path);
+
 // Reads every live entry of folder/VESK.DBF with the engine, in file order.
 std::vector<TestEntry> ReadTestTable(const std::string& folder);
 
