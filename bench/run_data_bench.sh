@@ -69,8 +69,9 @@ folders=()
 for n in "${sizes[@]}"; do folders+=("$n" "${read_folder[$n]}" "${write_folder[$n]}"); done
 
 # Debian's interpreter (a pyenv one on PATH is not needed, but keep to the system's).
-/usr/bin/python3 - "$bin" "$work" "$runs" "$plot" "${folders[@]}" <<'PY'
+PYTHONPATH="$root/bench" /usr/bin/python3 - "$bin" "$work" "$runs" "$plot" "${folders[@]}" <<'PY'
 import json, os, statistics, subprocess, sys, time
+from ratio_table import print_table
 
 bin_dir, work, runs, plot = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 args = sys.argv[5:]
@@ -175,22 +176,11 @@ for r in rows:
 
 head = ("entries", "figure", "value", "/ scan", f"/ {smallest}", "target")
 shown = [tuple(r[:6]) for r in rows]
-widths = [max(len(r[i]) for r in shown + [head]) for i in range(6)]
-def line(r):
-    return "  ".join(r[i].rjust(widths[i]) if i in (0, 2, 3, 4) else r[i].ljust(widths[i])
-                     for i in range(6)).rstrip()
-print(line(head))
-print("-" * (sum(widths) + 10))
-last = None
-for r in shown:
-    if last is not None and r[0] != last:
-        print()
-    last = r[0]
-    print(line(r))
-print("\n/ scan: the figure divided by the minimal scan of the same table (whole-process figures by"
-      "\n        the C minimal scan's whole process, the writing ones by the scan of their copy)"
-      f"\n/ {smallest}: the figure divided by the same figure on the table of {smallest} entries"
-      "\n        (a cost that does not grow with the table stays near 1)")
+print_table(head, shown,
+            "/ scan: the figure divided by the minimal scan of the same table (whole-process figures by\n"
+            "        the C minimal scan's whole process, the writing ones by the scan of their copy)"
+            f"\n/ {smallest}: the figure divided by the same figure on the table of {smallest} entries"
+            "\n        (a cost that does not grow with the table stays near 1)")
 
 if plot:
     shown_keys = ["scan", "p_scan", "p_query", "p_import", "open", "switch", "BM_GridRows/1",

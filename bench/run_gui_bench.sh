@@ -59,8 +59,9 @@ for n in "${sizes[@]}"; do
   [[ $folder == "$work"/* ]] && rm -rf "$folder"  # 0.7 GB and more: one size at a time
 done
 
-/usr/bin/python3 - "${results[@]}" <<'PY'
+PYTHONPATH="$root/bench" /usr/bin/python3 - "${results[@]}" <<'PY'
 import statistics, sys
+from ratio_table import print_table
 
 args = sys.argv[1:]
 runs = [args[i:i + 4] for i in range(0, len(args), 4)]
@@ -104,19 +105,8 @@ for r in rows:
         r[4] = f"{v[int(r[0])] / v[smallest]:.2f}"
 head = ("entries", "figure", "value", "ratio", f"/ {smallest}", "target")
 shown = [tuple(r[:6]) for r in rows]
-widths = [max(len(r[i]) for r in shown + [head]) for i in range(6)]
-def line(r):
-    return "  ".join(r[i].rjust(widths[i]) if i in (0, 2, 3, 4) else r[i].ljust(widths[i])
-                     for i in range(6)).rstrip()
-print(line(head))
-print("-" * (sum(widths) + 10))
-last = None
-for r in shown:
-    if last is not None and r[0] != last:
-        print()
-    last = r[0]
-    print(line(r))
-print("\nratio: times divided by the minimal scan of the same table in the same run; memory"
-      "\n       divided by the table file's size"
-      f"\n/ {smallest}: the figure divided by the same figure on the table of {smallest} entries")
+print_table(head, shown,
+            "ratio: times divided by the minimal scan of the same table in the same run; memory\n"
+            "       divided by the table file's size"
+            f"\n/ {smallest}: the figure divided by the same figure on the table of {smallest} entries")
 PY
