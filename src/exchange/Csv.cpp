@@ -1,5 +1,7 @@
 #include "exchange/Csv.h"
 
+#include <algorithm>
+
 #include "data/AppError.h"
 
 namespace quillory {
@@ -74,8 +76,15 @@ void AppendCsvLine(std::string& out, const std::vector<std::string>& fields) {
   for (std::size_t f = 0; f < fields.size(); ++f) {
     if (f) out += ',';
     const std::string& value = fields[f];
-    const bool quote = value.find_first_of(",\"\r\n") != std::string::npos ||
-                       (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+    // Quoted also for any other control byte, so that a reader that trims or splits at them
+    // is told plainly where the value begins and ends.
+    const bool quote =
+        std::any_of(value.begin(), value.end(),
+                    [](char c) {
+                      const auto b = static_cast<unsigned char>(c);
+                      return b < 0x20 || b == 0x7F || c == ',' || c == '"';
+                    }) ||
+        (!value.empty() && (value.front() == ' ' || value.back() == ' '));
     if (!quote) {
       out += value;
       continue;

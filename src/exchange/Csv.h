@@ -39,7 +39,8 @@ class CsvReader {
 };
 
 // Appends one CSV line (ended by LF) to out. A field is quoted when it holds a comma, a quote, a
-// line break or a blank at either end, so that every reader gets the exact text back.
+// line break or another control byte, or a blank at either end, so that every reader gets the
+// exact text back.
 void AppendCsvLine(std::string& out, const std::vector<std::string>& fields);
 
 }  // namespace quillory

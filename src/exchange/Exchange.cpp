@@ -31,6 +31,8 @@ namespace {
 
 enum Slot { kName1, kName2, kStreet, kArea, kTown, kPostcode, kPhone, kFax, kNotes1 };
 constexpr int kNoteLines = 3;
+// The properties that carry a field's exact value: X-QUILLORY-NAME1 ... X-QUILLORY-NOTES3.
+constexpr std::string_view kExactPrefix = "X-QUILLORY-";
 constexpr std::uint64_t kProgressEvery = 512;  // rows or cards between two progress calls
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
@@ -78,12 +80,10 @@ class Checker {
   // The value as bytes of the table's code page, or a fault naming `where` (which names the
   // field too) and empty.
   std::optional<std::string> Convert(const std::string& where, std::string_view utf8) {
+    // Line breaks and other control bytes are taken as they stand: a field of the table holds
+    // any of them, other programs leave them there, and what the export writes of such a table
+    // must come back unchanged.
     if (!IsValidUtf8(utf8)) return Refuse(where, "the text is not valid UTF-8");
-    for (unsigned char ch : utf8) {
-      if (ch < 0x20 || ch == 0x7F) {
-        return Refuse(where, "holds a line break or another control character");
-      }
-    }
     std::optional<std::string> bytes = text_.FromUtf8(utf8);
     if (!bytes) {
       return Refuse(where, "holds a character that the table's code page (" + text_.CodePage() +
@@ -148,6 +148,10 @@ class Checker {
     for (std::size_t i = 0; i < pieces.size(); ++i) entry[kNotes1 + i] = std::move(pieces[i]);
     return true;
   }
+
+  std::string ToUtf8(std::string_view bytes) { return text_.ToUtf8(bytes); }
+  // A checker by the same rules that reports into another check.
+  Checker Alike(ImportCheck& check) const { return Checker(check, text_.CodePage(), truncate_); }
 
   void Accept(const EntryValues& entry) {
     // Once the file has a fault nothing of it is appended, so its entries need not be kept.
@@ -246,8 +250,14 @@ bool IsVoiceTel(const VCardProperty& tel) {
   return true;
 }
 
-// A telephone number as text: 4.0 may write it as a tel: URI with an extension parameter.
-std::string TelText(std::string text) {
+// A telephone number as text: 4.0 may write it as a tel: URI with an extension parameter. A TEL
+// that says VALUE=text is text, whatever it begins with.
+std::string TelText(const VCardProperty& tel, bool v21) {
+  std::string text = UnescapeText(tel.value, v21);
+  if (const VCardParam* type = tel.Param("VALUE");
+      type && !type->values.empty() && EqualsIgnoringCase(type->values[0], "text")) {
+    return text;
+  }
   if (text.size() < 4 || !EqualsIgnoringCase(std::string_view(text).substr(0, 4), "tel:")) {
     return text;
   }
@@ -285,17 +295,19 @@ const VCardProperty* FirstTel(const VCard& card, bool (*wanted)(const VCardPrope
   return nullptr;
 }
 
-void CheckCard(const VCard& card, const std::string& source, Checker& checker) {
+using FieldSet = std::array<bool, kEntryFieldCount>;
+
+// The card's ordinary properties into an entry, except the fields in `skip`; false after a
+// fault, which names `where`.
+bool MapCard(const VCard& card, const std::string& where, Checker& checker, EntryValues& entry,
+             const FieldSet& skip = {}) {
   const bool v21 = card.IsVersion21();
   const VCardProperty* fn = card.Find("FN");
   const std::string fn_text = fn && fn->fault.empty() ? UnescapeText(fn->value, v21) : "";
-  const std::string where = source + ": card " + std::to_string(card.number) + " (" +
-                            (fn_text.empty() ? "" : ShortName(fn_text) + ", ") + "line " +
-                            std::to_string(card.line) + ")";
-  EntryValues entry;
   bool good = true;
   // A value of a property into a field; a property that could not be decoded is a fault.
   auto put = [&](const VCardProperty& p, int field, const std::string& value) {
+    if (skip[field]) return;
     const std::string at = where + ", " + p.name + " into " + std::string(kEntryFields[field].name);
     good = checker.Put(at, field, JoinLines(value, field <= kName2 ? " " : ", "), entry) && good;
   };
@@ -312,15 +324,17 @@ void CheckCard(const VCard& card, const std::string& source, Checker& checker) {
   if (decoded(n)) name = SplitStructured(n->value, v21, " ");
   name.resize(3);
   const bool has_family = name[0].find_first_not_of(' ') != std::string::npos;
-  if (has_family) {
-    put(*n, kName1, name[0]);
-  } else if (const VCardProperty* org = card.Find("ORG"); decoded(org)) {
-    put(*org, kName1, SplitStructured(org->value, v21, ", ")[0]);
-  } else if (decoded(fn)) {
-    put(*fn, kName1, fn_text);
-  } else if (good) {
-    checker.Fault(where + ": has no name (no N, ORG or FN)");
-    good = false;
+  if (!skip[kName1]) {
+    if (has_family) {
+      put(*n, kName1, name[0]);
+    } else if (const VCardProperty* org = card.Find("ORG"); decoded(org)) {
+      put(*org, kName1, SplitStructured(org->value, v21, ", ")[0]);
+    } else if (decoded(fn)) {
+      put(*fn, kName1, fn_text);
+    } else if (good) {
+      checker.Fault(where + ": has no name (no N, ORG or FN)");
+      good = false;
+    }
   }
   std::string given = name[1];
   if (!name[2].empty()) given += (given.empty() ? "" : " ") + name[2];
@@ -336,9 +350,9 @@ void CheckCard(const VCard& card, const std::string& source, Checker& checker) {
   }
   const VCardProperty* fax = FirstTel(card, IsFaxTel, nullptr);
   if (const VCardProperty* voice = FirstTel(card, IsVoiceTel, fax); decoded(voice)) {
-    put(*voice, kPhone, TelText(UnescapeText(voice->value, v21)));
+    put(*voice, kPhone, TelText(*voice, v21));
   }
-  if (decoded(fax)) put(*fax, kFax, TelText(UnescapeText(fax->value, v21)));
+  if (decoded(fax)) put(*fax, kFax, TelText(*fax, v21));
 
   std::string notes;
   const VCardProperty* first_note = nullptr;
@@ -348,8 +362,88 @@ void CheckCard(const VCard& card, const std::string& source, Checker& checker) {
     first_note = first_note ? first_note : &p;
     notes += UnescapeText(p.value, v21);
   }
-  if (first_note) {
+  if (first_note && !(skip[kNotes1] && skip[kNotes1 + 1] && skip[kNotes1 + 2])) {
     good = checker.PutNotes(where + ", NOTE into NOTES1..NOTES3", notes, entry) && good;
+  }
+  return good;
+}
+
+void AppendVCard(std::string& out, const EntryValues& v, bool exact);
+
+// The values of a card's X-QUILLORY-<field> properties (UTF-8), the first of each field that
+// holds such a value.
+struct ExactValues {
+  FieldSet given{};
+  std::array<std::string, kEntryFieldCount> text;
+  std::array<const VCardProperty*, kEntryFieldCount> property{};
+  bool any = false;
+};
+
+ExactValues ExactValuesOf(const VCard& card) {
+  ExactValues exact;
+  for (const VCardProperty& p : card.properties) {
+    if (!p.fault.empty() || p.name.size() <= kExactPrefix.size() ||
+        p.name.compare(0, kExactPrefix.size(), kExactPrefix) != 0) {
+      continue;
+    }
+    const EntryField* field = FindEntryField(std::string_view(p.name).substr(kExactPrefix.size()));
+    if (!field) continue;
+    const auto f = static_cast<std::size_t>(field - kEntryFields.data());
+    if (exact.given[f]) continue;
+    std::optional<std::string> text = TextOfExactValue(p.value);
+    if (!text) continue;
+    exact.given[f] = true;
+    exact.text[f] = std::move(*text);
+    exact.property[f] = &p;
+    exact.any = true;
+  }
+  return exact;
+}
+
+// Whether the card's ordinary properties still say what this program's export of its exact
+// values would say. When another program has changed the card since, they do not, and its
+// changed ordinary values are what the user meant.
+bool ExactValuesStillHold(const VCard& card, const ExactValues& exact, const std::string& where,
+                          Checker& checker) {
+  ImportCheck first;
+  Checker first_checker = checker.Alike(first);
+  EntryValues ordinary;
+  MapCard(card, where, first_checker, ordinary);
+  EntryValues candidate;  // UTF-8
+  for (std::size_t f = 0; f < candidate.size(); ++f) {
+    candidate[f] = exact.given[f] ? exact.text[f] : first_checker.ToUtf8(ordinary[f]);
+  }
+  std::string text;
+  AppendVCard(text, candidate, false);
+  VCardReader reader(text, "");
+  VCard again;
+  reader.Next(again);
+  ImportCheck second;
+  Checker second_checker = checker.Alike(second);
+  EntryValues from_again;
+  MapCard(again, where, second_checker, from_again);
+  return from_again == ordinary && second.faults == first.faults;
+}
+
+void CheckCard(const VCard& card, const std::string& source, Checker& checker) {
+  const VCardProperty* fn = card.Find("FN");
+  const std::string fn_text =
+      fn && fn->fault.empty() ? UnescapeText(fn->value, card.IsVersion21()) : "";
+  const std::string where = source + ": card " + std::to_string(card.number) + " (" +
+                            (fn_text.empty() ? "" : ShortName(fn_text) + ", ") + "line " +
+                            std::to_string(card.line) + ")";
+  EntryValues entry;
+  const ExactValues exact = ExactValuesOf(card);
+  if (!exact.any || !ExactValuesStillHold(card, exact, where, checker)) {
+    if (MapCard(card, where, checker, entry)) checker.Accept(entry);
+    return;
+  }
+  bool good = MapCard(card, where, checker, entry, exact.given);
+  for (std::size_t f = 0; f < exact.given.size(); ++f) {
+    if (!exact.given[f]) continue;
+    const std::string at =
+        where + ", " + exact.property[f]->name + " into " + std::string(kEntryFields[f].name);
+    good = checker.Put(at, static_cast<int>(f), exact.text[f], entry) && good;
   }
   if (good) checker.Accept(entry);
 }
@@ -369,10 +463,34 @@ bool CheckVCards(std::string_view text, const std::string& source, Checker& chec
   return true;
 }
 
+// Whether the ordinary properties of an entry's card would bring a field back changed, so that
+// the card must carry its exact value too: a control byte (written as a blank, or a line break
+// that the import joins or splits at), a line break in any note (which moves the lines after it
+// into the next note), or a firm's name missing beside Christian names (the import would take FN).
+FieldSet FieldsNeedingExactValues(const EntryValues& v) {
+  auto controlled = [](const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+  };
+  FieldSet need{};
+  bool broken_note = false;
+  for (int f = 0; f < kEntryFieldCount; ++f) {
+    need[f] = controlled(v[f]);
+    if (f >= kNotes1 && v[f].find_first_of("\r\n") != std::string::npos) broken_note = true;
+  }
+  if (broken_note) {
+    for (int i = 0; i < kNoteLines; ++i) need[kNotes1 + i] = true;
+  }
+  if (v[kName1].empty() && !v[kName2].empty()) need[kName1] = true;
+  return need;
+}
+
 // One entry (UTF-8, record order) as a vCard 4.0. An entry without Christian names is written as
 // an organisation, so that other programs list a firm as a firm; the import reads it back into
-// the same fields.
-void AppendVCard(std::string& out, const EntryValues& v) {
+// the same fields. With `exact`, a value the ordinary properties cannot carry unchanged is given
+// again, exactly, in an X-QUILLORY-<field> property, which other programs keep or ignore.
+void AppendVCard(std::string& out, const EntryValues& v, bool exact) {
   VCardWriter card(out);
   card.Begin();
   if (v[kName2].empty()) {
@@ -396,6 +514,15 @@ void AppendVCard(std::string& out, const EntryValues& v) {
       note += v[kNotes1 + i];
     }
     card.Property("NOTE", "", {note});
+  }
+  if (exact) {
+    const FieldSet need = FieldsNeedingExactValues(v);
+    for (int f = 0; f < kEntryFieldCount; ++f) {
+      if (!need[f]) continue;
+      // ExactValue leaves nothing for the writer to escape.
+      card.Property(std::string(kExactPrefix) + std::string(kEntryFields[f].name), "",
+                    {ExactValue(v[f])});
+    }
   }
   card.End();
 }
@@ -571,7 +698,7 @@ bool ExportEntries(const std::string& folder, const std::vector<std::uint32_t>& 
       std::copy(values.begin(), values.end(), csv_values.begin());
       AppendCsvLine(out, csv_values);
     } else {
-      AppendVCard(out, values);
+      AppendVCard(out, values, true);
     }
     if (out.size() >= (1u << 20)) {
       write(out);

@@ -70,7 +70,11 @@ struct ImportCheck {
 // and additional names; STREET, AREA, TOWN, POSTCODE the street, extended address, locality and
 // postal code of the preferred ADR, else the first of type home or work, else the first; PHONE
 // the first voice TEL, FAX the first fax TEL; NOTES1..3 the NOTE text split at line breaks and
-// then at the field's width.
+// then at the field's width. A field's X-QUILLORY-<field> property, which the export writes where
+// the ordinary properties cannot carry a value unchanged, gives that field's exact value, as long
+// as the ordinary properties still say what the export of it would (another program may have
+// changed them since). Line breaks and other control characters are taken as they stand, in
+// CSV and vCard alike.
 ImportCheck CheckImport(std::string_view text, const std::string& source, ExchangeFormat format,
                         const std::string& code_page, const ImportOptions& options,
                         const ExchangeProgress& progress = {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,7 +108,18 @@ class VCardWriter {
   std::string& out_;
 };
 
-// A text escaped for a vCard 4.0 value: backslash, comma, semicolon and line breaks.
+// The exact text of a value as this program's X-QUILLORY-<field> properties carry it, for values
+// the ordinary properties cannot bring back unchanged: UTF-8 with every control byte, blank,
+// '%', backslash, comma and semicolon written as %XX, so that no reader or writer of vCards
+// that keeps unknown properties has anything in it to unescape, fold away or trim.
+std::string ExactValue(std::string_view text);
+// The text back; empty when `value` is no such value (a '%' without two hex digits, or bytes that
+// are not UTF-8).
+std::optional<std::string> TextOfExactValue(std::string_view value);
+
+// A text escaped for a vCard 4.0 value: backslash, comma, semicolon and line breaks (CR, LF or
+// CRLF, each as one "\n"). The other control bytes, which a vCard value may not hold, are written
+// as blanks (a tab stays); ExactValue keeps them where a value must come back unchanged.
 std::string EscapeText(std::string_view text);
 
 }  // namespace quillory

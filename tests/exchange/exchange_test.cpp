@@ -9,6 +9,7 @@
 
 #include "data/AppError.h"
 #include "data/CodePage.h"
+#include "data/DbfFormat.h"
 #include "data/TableFile.h"
 #include "support/Datasets.h"
 #include "support/TestTable.h"
@@ -98,6 +99,19 @@ TEST(CardImport, MapsEachVariantToTheFieldsAUserExpects) {
       {"properties not mapped are left alone, broken ones too",
        Card("N:A\r\nEMAIL:a@example.org\r\nPHOTO;ENCODING=b:AAAA\r\nX-BAD;CHARSET=X-NO:z"), "A"},
       {"leading blanks are the user's", Card("N:  Spaced;;;;"), "  Spaced"},
+      {"a tab or another control byte is kept", Card("N:Lee;Ann\r\nADR:;;1\tHigh\x01St;;;;"),
+       "Lee|Ann|1\tHigh\x01St"},
+      {"a TEL of VALUE=text is text, even one that begins like a URI",
+       Card("N:A\r\nTEL;VALUE=text;TYPE=voice:tel:0113"), "A||||||tel:0113"},
+      {"an exact value stands in for what the ordinary properties could not carry",
+       Card("N:Lee;Ann\r\nADR:;;1 High St\\nFlat 2;;;;\r\n"
+            "X-QUILLORY-STREET:1%20High%20St%0D%0AFlat%202"),
+       "Lee|Ann|1 High St\r\nFlat 2"},
+      {"an exact value that the ordinary ones no longer agree with gives way to them",
+       Card("N:Lee;Ann\r\nADR:;;3 Low Rd;;;;\r\nX-QUILLORY-STREET:1%20High%20St%0D%0AFlat%202"),
+       "Lee|Ann|3 Low Rd"},
+      {"an exact value that is not one is left alone",
+       Card("N:Lee;Ann\r\nX-QUILLORY-NAME2:Ann%4\r\nX-QUILLORY-EMAIL:x"), "Lee|Ann"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,8 +135,9 @@ TEST(CardImport, NamesEachFaultWithCardPropertyAndReason) {
       {Card("FN:Ann Lee\r\nN:Dvořák;Ann"),
        prefix + "N into NAME1: holds a character that the table's code page (windows-1252) "
                 "cannot hold"},
-      {Card("FN:Ann Lee\r\nN:Lee;Ann\r\nADR:;;1\tHigh St;;;;"),
-       prefix + "ADR into STREET: holds a line break or another control character"},
+      {Card("FN:Ann Lee\r\nN:Lee;Ann\r\nADR:;;1\t" + std::string(99, 'x') +
+            ";;;;\r\nX-QUILLORY-STREET:1%09" + std::string(99, 'x')),
+       prefix + "X-QUILLORY-STREET into STREET: 101 characters, longer than its 100"},
       {Card("FN:Ann Lee\r\nN;CHARSET=windows-1252:Lee\x81"),
        prefix + "N: byte 0x81 is no character of windows-1252"},
       {Card("FN:Ann Lee\r\nN:Lee\r\nNOTE:1\\n2\\n3\\n4"),
@@ -224,26 +239,59 @@ std::vector<TestEntry> AwkwardEntries() {
                    "",
                    "third line"};
   TestEntry firm{"Acme Ltd", "", "", "", "Leeds", "", "0113 496 0000"};
+  TestEntry given_only{"", "Ann", "", "", "", "", "tel:0113", "TEL:0114"};
   TestEntry blanks{"  Leading", "", std::string(100, 's'), "", "", "", "",
                    "",          "", std::string(100, 'n'), ""};
-  return {person, firm, blanks};
+  return {person, firm, blanks, given_only};
+}
+
+
+// Every byte the code page defines, control bytes and separators often, in every field: what
+// another program may have left in a table must come back from its own export unchanged.
+std::vector<TestEntry> EntriesOfEveryByte(int count) {
+  std::string bytes;
+  for (int b = 1; b < 256; ++b) {
+    if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) bytes += char(b);
+  }
+  const std::string awkward = std::string("\r\n\t\x01\x1F\x7F\0,;:\"\\ ") + "\r\n";
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  std::vector<TestEntry> entries;
+  for (int i = 0; i < count; ++i) {
+    std::vector<std::string> f(kEntryFieldCount);
+    for (int k = 0; k < kEntryFieldCount; ++k) {
+      const std::uint32_t width = static_cast<std::uint32_t>(kEntryFields[k].width);
+      const std::uint32_t length = next(3) == 0 ? 0 : next(width + 1);
+      for (std::uint32_t c = 0; c < length; ++c) {
+        f[k] += next(2) ? awkward[next(awkward.size())] : bytes[next(bytes.size())];
+      }
+      f[k] = std::string(TrimFieldValue(f[k]));
+    }
+    entries.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
+  }
+  return entries;
 }
 
 TEST(EntryExport, RoundTripsThroughBothFormats) {
   const std::string from = testing::MakeTempFolder();
-  testing::WriteTestTable(from, AwkwardEntries());
+  std::vector<TestEntry> entries = AwkwardEntries();
+  for (const TestEntry& e : EntriesOfEveryByte(1000)) entries.push_back(e);
+  testing::WriteTestTable(from, entries);
   for (ExchangeFormat format : {ExchangeFormat::kCsv, ExchangeFormat::kVCard}) {
     SCOPED_TRACE(format == ExchangeFormat::kCsv ? "csv" : "vcard");
     std::string text;
     ASSERT_TRUE(
-        ExportEntries(from, AllRecords(3), format, [&](std::string_view piece) { text += piece; }));
+        ExportEntries(from, AllRecords(entries.size()), format, [&](std::string_view piece) { text += piece; }));
     const ImportCheck check = Check(text, format);
     ASSERT_EQ(check.faults, std::vector<std::string>());
     const std::string to = testing::MakeTempFolder();
     CreateEntryTable(to);
     ASSERT_TRUE(AppendEntryBatch(to, check.entries));
     const std::vector<TestEntry> back = testing::ReadTestTable(to);
-    const std::vector<TestEntry> expected = AwkwardEntries();
+    const std::vector<TestEntry>& expected = entries;
     ASSERT_EQ(back.size(), expected.size());
     for (std::size_t i = 0; i < back.size(); ++i) EXPECT_EQ(Fields(back[i]), Fields(expected[i]));
   }

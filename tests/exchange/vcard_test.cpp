@@ -195,7 +195,23 @@ TEST(VCardWriter, FoldsAt75BytesAndReadsBackExactly) {
     EXPECT_EQ(SplitStructured(card.Find("N")->value, false, ","),
               (std::vector<std::string>{text, "b;c", ""}));
   }
-  EXPECT_EQ(EscapeText("a\\b,c;d\r\ne\nf"), "a\\\\b\\,c\\;d\\ne\\nf");
+  EXPECT_EQ(EscapeText("a\\b,c;d\r\ne\nf\rg"), "a\\\\b\\,c\\;d\\ne\\nf\\ng");
+  EXPECT_EQ(EscapeText(std::string("t\tu\x01v\x7Fw\0x", 9)), "t\tu v w x")
+      << "a vCard value holds no control byte but the tab";
+}
+
+TEST(VCardText, ExactValuesCarryEveryByte) {
+  std::string every;
+  for (int b = 1; b < 0x80; ++b) every += static_cast<char>(b);
+  every += "\xC3\xA9\xE2\x82\xAC";  // é€
+  const std::string exact = ExactValue(every);
+  EXPECT_EQ(exact.find_first_of(std::string("\r\n\t ,;\\\0", 8)), std::string::npos) << exact;
+  EXPECT_EQ(EscapeText(exact), exact) << "nothing left for the writer to escape";
+  EXPECT_EQ(TextOfExactValue(exact), every);
+  EXPECT_EQ(ExactValue("1 High St\r\n"), "1%20High%20St%0D%0A");
+  for (const char* broken : {"%", "a%4", "%G0", "%FF"}) {
+    EXPECT_EQ(TextOfExactValue(broken), std::nullopt) << broken;
+  }
 }
 
 }  // namespace

@@ -98,8 +98,6 @@ page (windows-1252) cannot hold" "NAME1,NAME2\nGood,x\nBad,A\\xc2\\x${c}B\n"
 done
 bad not_utf8 "row 2 (line 3), field TOWN: the text is not valid UTF-8" \
   "NAME1,TOWN\nGood,x\nBad,M\xfcnchen\n"
-bad line_break "row 2 (line 3), field NOTES1: holds a line break or another control character" \
-  "NAME1,NOTES1\nGood,x\nBad,\"two\nlines\"\n"
 bad field_count "row 2 (line 3) has 3 fields, the header has 2" \
   "NAME1,TOWN\nGood,Town\nBad,Town,Extra\n"
 bad unknown_column "line 1: 'EMAIL' is not a field of the table (the fields are NAME1, NAME2, \
@@ -127,6 +125,22 @@ expect_error "Cannot open $work/none.csv" import "$t" "$work/none.csv"
 expect_error "Cannot import /dev/zero: it holds more than 256 MB" import "$t" /dev/zero
 expect_error "Table 'vesk' does not exist in folder $work/no-table" import "$work/no-table" \
   "$work/in.csv"
+
+# Line breaks, a lone CR, a tab and other control bytes, which other programs leave in tables:
+# imported as they stand, and what export writes in either format comes back into a table
+# with the same records, byte for byte (the header's date aside).
+printf 'NAME1,NAME2,STREET,NOTES1,NOTES2,PHONE\nBell\x01,,"1 High St\r\nFlat 2","two\nlines\rand \x7f",x\ty,\x1b\n,Ann,,,,tel:1\n' \
+  >"$work/controls.csv"
+"$tool" create "$work/c1" && "$tool" import "$work/c1" "$work/controls.csv" >/dev/null ||
+  fail "import of control bytes"
+for format in csv vcard; do
+  "$tool" export "$work/c1" --format "$format" >"$work/controls.$format"
+  "$tool" create "$work/c_$format" &&
+    "$tool" import "$work/c_$format" "$work/controls.$format" >/dev/null ||
+    fail "import of the $format export of control bytes"
+  cmp -s <(tail -c +5 "$work/c1/VESK.DBF") <(tail -c +5 "$work/c_$format/VESK.DBF") ||
+    fail "the $format export of control bytes did not come back unchanged"
+done
 
 # --- query --------------------------------------------------------------------------------------
 # Query1's fields come in its own order, the four grid fields first.
