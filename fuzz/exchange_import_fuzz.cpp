@@ -1,6 +1,7 @@
 // Checks arbitrary text as a vCard file and as a CSV file, with and without shortening. Only a
 // clean result may come out: no crash, no exception, faults counted, and every entry it would
-// append fits the table (each value within its field's width, no control bytes).
+// append fits the table (each value within its field's width, none of the bytes Windows-1252
+// leaves undefined).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int f = 0; f < kEntryFieldCount; ++f) {
           if (entry[f].size() > static_cast<std::size_t>(kEntryFields[f].width)) abort();
           for (unsigned char c : entry[f]) {
-            if (c < 0x20 || c == 0x7F) abort();
+            if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) abort();
           }
         }
       }

@@ -20,6 +20,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/table" "$work/sql" "$work/exchange"
 # Seeds of the exchange target: the hand-written cards and the example CSV.
 cp "$src"/tests/exchange/fixtures/*.vcf "$src/examples/addresses.csv" "$work/exchange/"
+# and a card of this program's export with exact values beside the ordinary ones.
+printf 'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:;Ann;;;\r\nADR:;;1 High St\\nFlat 2;;;;\r\n%s\r\n%s\r\nEND:VCARD\r\n' \
+  'X-QUILLORY-NAME1:' 'X-QUILLORY-STREET:1%20High%20St%0D%0AFlat%202' >"$work/exchange/exact.vcf"
 # Seeds: a sound table of the eleven fields with two records, one of them deleted.
 python3 - "$work/table/seed.dbf" <<'PY'
 import struct, sys
