@@ -1,0 +1,318 @@
+// vCards into entries and entries into vCards: the mapping between a card's properties and the
+// eleven fields, and the exact values that let an export come back unchanged.
+#include "exchange/CardEntries.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "data/CodePage.h"
+#include "data/EntryRecord.h"
+#include "exchange/VCard.h"
+
+namespace quillory {
+namespace {
+
+// The properties that carry a field's exact value: X-QUILLORY-NAME1 ... X-QUILLORY-NOTES3.
+constexpr std::string_view kExactPrefix = "X-QUILLORY-";
+
+// FN as a message shows it: one line, not too long.
+std::string ShortName(std::string_view fn) {
+  std::string name = JoinLines(fn, " ");
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  if (name.size() > 40) {
+    std::size_t cut = 40;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name = name.substr(0, cut) + "...";
+  }
+  return name;
+}
+
+bool IsFaxTel(const VCardProperty& tel) { return tel.HasType("fax"); }
+
+// A TEL that a person answers: marked voice, or of no type that says otherwise (every version
+// takes voice as the default; a cell phone is one).
+bool IsVoiceTel(const VCardProperty& tel) {
+  if (tel.HasType("voice")) return true;
+  for (std::string_view other : {"fax", "pager", "modem", "bbs", "textphone", "video", "isdn"}) {
+    if (tel.HasType(other)) return false;
+  }
+  return true;
+}
+
+// A telephone number as text: 4.0 may write it as a tel: URI with an extension parameter. A TEL
+// that says VALUE=text is text, whatever it begins with.
+std::string TelText(const VCardProperty& tel, bool v21) {
+  std::string text = UnescapeText(tel.value, v21);
+  if (const VCardParam* type = tel.Param("VALUE");
+      type && !type->values.empty() && EqualsIgnoringCase(type->values[0], "text")) {
+    return text;
+  }
+  if (text.size() < 4 || !EqualsIgnoringCase(std::string_view(text).substr(0, 4), "tel:")) {
+    return text;
+  }
+  text.erase(0, 4);
+  const std::size_t params = text.find(';');
+  if (params == std::string::npos) return text;
+  std::string extension;
+  const std::size_t ext = ToUpperAscii(text).find(";EXT=", params);
+  if (ext != std::string::npos) {
+    const std::size_t end = text.find(';', ext + 5);
+    extension = text.substr(ext + 5, end == std::string::npos ? end : end - (ext + 5));
+  }
+  text.erase(params);
+  if (!extension.empty()) text += " x" + extension;
+  return text;
+}
+
+const VCardProperty* ChooseAddress(const VCard& card) {
+  const VCardProperty* first = nullptr;
+  const VCardProperty* home_or_work = nullptr;
+  for (const VCardProperty& p : card.properties) {
+    if (p.name != "ADR") continue;
+    if (p.HasType("pref")) return &p;
+    if (!first) first = &p;
+    if (!home_or_work && (p.HasType("home") || p.HasType("work"))) home_or_work = &p;
+  }
+  return home_or_work ? home_or_work : first;
+}
+
+const VCardProperty* FirstTel(const VCard& card, bool (*wanted)(const VCardProperty&),
+                              const VCardProperty* other) {
+  for (const VCardProperty& p : card.properties) {
+    if (p.name == "TEL" && &p != other && wanted(p)) return &p;
+  }
+  return nullptr;
+}
+
+using FieldSet = std::array<bool, kEntryFieldCount>;
+
+// The card's ordinary properties into an entry, except the fields in `skip`; false after a
+// fault, which names `where`.
+bool MapCard(const VCard& card, const std::string& where, EntryChecker& checker, EntryValues& entry,
+             const FieldSet& skip = {}) {
+  const bool v21 = card.IsVersion21();
+  const VCardProperty* fn = card.Find("FN");
+  const std::string fn_text = fn && fn->fault.empty() ? UnescapeText(fn->value, v21) : "";
+  bool good = true;
+  // A value of a property into a field; a property that could not be decoded is a fault.
+  auto put = [&](const VCardProperty& p, int field, const std::string& value) {
+    if (skip[field]) return;
+    const std::string at = where + ", " + p.name + " into " + std::string(kEntryFields[field].name);
+    good = checker.Put(at, field, JoinLines(value, field <= kName2 ? " " : ", "), entry) && good;
+  };
+  auto decoded = [&](const VCardProperty* p) {
+    if (!p) return false;
+    if (p->fault.empty()) return true;
+    checker.Fault(where + ", " + p->name + ": " + p->fault);
+    good = false;
+    return false;
+  };
+
+  const VCardProperty* n = card.Find("N");
+  std::vector<std::string> name;
+  if (decoded(n)) name = SplitStructured(n->value, v21, " ");
+  name.resize(3);
+  const bool has_family = name[0].find_first_not_of(' ') != std::string::npos;
+  if (!skip[kName1]) {
+    if (has_family) {
+      put(*n, kName1, name[0]);
+    } else if (const VCardProperty* org = card.Find("ORG"); decoded(org)) {
+      put(*org, kName1, SplitStructured(org->value, v21, ", ")[0]);
+    } else if (decoded(fn)) {
+      put(*fn, kName1, fn_text);
+    } else if (good) {
+      checker.Fault(where + ": has no name (no N, ORG or FN)");
+      good = false;
+    }
+  }
+  std::string given = name[1];
+  if (!name[2].empty()) given += (given.empty() ? "" : " ") + name[2];
+  if (!given.empty()) put(*n, kName2, given);
+
+  if (const VCardProperty* adr = ChooseAddress(card); decoded(adr)) {
+    std::vector<std::string> address = SplitStructured(adr->value, v21, ", ");
+    address.resize(7);
+    put(*adr, kStreet, address[2]);
+    put(*adr, kArea, address[1]);
+    put(*adr, kTown, address[3]);
+    put(*adr, kPostcode, address[5]);
+  }
+  const VCardProperty* fax = FirstTel(card, IsFaxTel, nullptr);
+  if (const VCardProperty* voice = FirstTel(card, IsVoiceTel, fax); decoded(voice)) {
+    put(*voice, kPhone, TelText(*voice, v21));
+  }
+  if (decoded(fax)) put(*fax, kFax, TelText(*fax, v21));
+
+  std::string notes;
+  const VCardProperty* first_note = nullptr;
+  for (const VCardProperty& p : card.properties) {
+    if (p.name != "NOTE" || !decoded(&p)) continue;
+    if (first_note) notes += '\n';
+    first_note = first_note ? first_note : &p;
+    notes += UnescapeText(p.value, v21);
+  }
+  if (first_note && !(skip[kNotes1] && skip[kNotes1 + 1] && skip[kNotes1 + 2])) {
+    good = checker.PutNotes(where + ", NOTE into NOTES1..NOTES3", notes, entry) && good;
+  }
+  return good;
+}
+
+// The values of a card's X-QUILLORY-<field> properties (UTF-8), the first of each field that
+// holds such a value.
+struct ExactValues {
+  FieldSet given{};
+  std::array<std::string, kEntryFieldCount> text;
+  std::array<const VCardProperty*, kEntryFieldCount> property{};
+  bool any = false;
+};
+
+ExactValues ExactValuesOf(const VCard& card) {
+  ExactValues exact;
+  for (const VCardProperty& p : card.properties) {
+    if (!p.fault.empty() || p.name.size() <= kExactPrefix.size() ||
+        p.name.compare(0, kExactPrefix.size(), kExactPrefix) != 0) {
+      continue;
+    }
+    const EntryField* field = FindEntryField(std::string_view(p.name).substr(kExactPrefix.size()));
+    if (!field) continue;
+    const auto f = static_cast<std::size_t>(field - kEntryFields.data());
+    if (exact.given[f]) continue;
+    std::optional<std::string> text = TextOfExactValue(p.value);
+    if (!text) continue;
+    exact.given[f] = true;
+    exact.text[f] = std::move(*text);
+    exact.property[f] = &p;
+    exact.any = true;
+  }
+  return exact;
+}
+
+// Whether the card's ordinary properties still say what this program's export of its exact
+// values would say. When another program has changed the card since, they do not, and its
+// changed ordinary values are what the user meant.
+bool ExactValuesStillHold(const VCard& card, const ExactValues& exact, const std::string& where,
+                          EntryChecker& checker) {
+  ImportCheck first;
+  EntryChecker first_checker = checker.Alike(first);
+  EntryValues ordinary;
+  MapCard(card, where, first_checker, ordinary);
+  EntryValues candidate;  // UTF-8
+  for (std::size_t f = 0; f < candidate.size(); ++f) {
+    candidate[f] = exact.given[f] ? exact.text[f] : first_checker.ToUtf8(ordinary[f]);
+  }
+  std::string text;
+  AppendVCard(text, candidate, false);
+  VCardReader reader(text, "");
+  VCard again;
+  reader.Next(again);
+  ImportCheck second;
+  EntryChecker second_checker = checker.Alike(second);
+  EntryValues from_again;
+  MapCard(again, where, second_checker, from_again);
+  return from_again == ordinary && second.faults == first.faults;
+}
+
+void CheckCard(const VCard& card, const std::string& source, EntryChecker& checker) {
+  const VCardProperty* fn = card.Find("FN");
+  const std::string fn_text =
+      fn && fn->fault.empty() ? UnescapeText(fn->value, card.IsVersion21()) : "";
+  const std::string where = source + ": card " + std::to_string(card.number) + " (" +
+                            (fn_text.empty() ? "" : ShortName(fn_text) + ", ") + "line " +
+                            std::to_string(card.line) + ")";
+  EntryValues entry;
+  const ExactValues exact = ExactValuesOf(card);
+  if (!exact.any || !ExactValuesStillHold(card, exact, where, checker)) {
+    if (MapCard(card, where, checker, entry)) checker.Accept(entry);
+    return;
+  }
+  bool good = MapCard(card, where, checker, entry, exact.given);
+  for (std::size_t f = 0; f < exact.given.size(); ++f) {
+    if (!exact.given[f]) continue;
+    const std::string at =
+        where + ", " + exact.property[f]->name + " into " + std::string(kEntryFields[f].name);
+    good = checker.Put(at, static_cast<int>(f), exact.text[f], entry) && good;
+  }
+  if (good) checker.Accept(entry);
+}
+
+// Whether the ordinary properties of an entry's card would bring a field back changed, so that
+// the card must carry its exact value too: a control byte (written as a blank, or a line break
+// that the import joins or splits at), a line break in any note (which moves the lines after it
+// into the next note), or a firm's name missing beside Christian names (the import would take FN).
+FieldSet FieldsNeedingExactValues(const EntryValues& v) {
+  auto controlled = [](const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  };
+  FieldSet need{};
+  bool broken_note = false;
+  for (int f = 0; f < kEntryFieldCount; ++f) {
+    need[f] = controlled(v[f]);
+    if (f >= kNotes1 && v[f].find_first_of("\r\n") != std::string::npos) broken_note = true;
+  }
+  if (broken_note) {
+    for (int i = 0; i < kNoteLines; ++i) need[kNotes1 + i] = true;
+  }
+  if (v[kName1].empty() && !v[kName2].empty()) need[kName1] = true;
+  return need;
+}
+
+}  // namespace
+
+bool CheckVCards(std::string_view text, const std::string& source, EntryChecker& checker,
+                 const ExchangeProgress& progress) {
+  VCardReader reader(text, source);
+  VCard card;
+  while (reader.Next(card)) {
+    CheckCard(card, source, checker);
+    if (progress && card.number % kProgressEvery == 0 &&
+        !progress(reader.Position(), reader.Size())) {
+      return false;
+    }
+  }
+  if (card.number == 0) checker.Fault(source + ": no cards (BEGIN:VCARD ... END:VCARD)");
+  return true;
+}
+
+void AppendVCard(std::string& out, const EntryValues& v, bool exact) {
+  VCardWriter card(out);
+  card.Begin();
+  if (v[kName2].empty()) {
+    card.Property("FN", "", {v[kName1]});
+    if (!v[kName1].empty()) card.Property("ORG", "", {v[kName1]});
+  } else {
+    card.Property("FN", "", {v[kName1].empty() ? v[kName2] : v[kName2] + " " + v[kName1]});
+    card.Property("N", "", {v[kName1], v[kName2], "", "", ""});
+  }
+  if (!v[kStreet].empty() || !v[kArea].empty() || !v[kTown].empty() || !v[kPostcode].empty()) {
+    card.Property("ADR", "", {"", v[kArea], v[kStreet], v[kTown], "", v[kPostcode], ""});
+  }
+  if (!v[kPhone].empty()) card.Property("TEL", ";VALUE=text;TYPE=voice", {v[kPhone]});
+  if (!v[kFax].empty()) card.Property("TEL", ";VALUE=text;TYPE=fax", {v[kFax]});
+  int last_note = kNoteLines - 1;
+  while (last_note >= 0 && v[kNotes1 + last_note].empty()) --last_note;
+  if (last_note >= 0) {
+    std::string note;
+    for (int i = 0; i <= last_note; ++i) {
+      if (i) note += '\n';
+      note += v[kNotes1 + i];
+    }
+    card.Property("NOTE", "", {note});
+  }
+  if (exact) {
+    const FieldSet need = FieldsNeedingExactValues(v);
+    for (int f = 0; f < kEntryFieldCount; ++f) {
+      if (!need[f]) continue;
+      // ExactValue leaves nothing for the writer to escape.
+      card.Property(std::string(kExactPrefix) + std::string(kEntryFields[f].name), "",
+                    {ExactValue(v[f])});
+    }
+  }
+  card.End();
+}
+
+}  // namespace quillory
