@@ -89,7 +89,8 @@ class TransferCommandsTest : public QObject {
              "20, soon",
              "", "third"},
             {"Acme Ltd", "", "", "", "Leeds", "", "0113 496 0000"},
-            {"Meyer", "Jo", "", "", "", "", "", "01632 960112"}};
+            // Line breaks and a tab, as other programs leave them in a table.
+            {"Meyer", "Jo", "1 High St\r\nFlat 2", "", "", "", "", "01632 960112", "a\tb\nc"}};
   }
 
  private slots:
@@ -158,7 +159,8 @@ class TransferCommandsTest : public QObject {
     W().Export1->trigger();
     QFile written(csv);
     QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll().count('\n'), 3);  // the header and the two M entries
+    // The header and the two M entries, whose street and note hold a line break each.
+    QCOMPARE(written.readAll().count('\n'), 5);
   }
 
   void FaultsAreListedAndNothingIsAppended() {
