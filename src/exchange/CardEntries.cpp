@@ -117,6 +117,9 @@ bool MapCard(const VCard& card, const std::string& where, EntryChecker& checker,
   if (decoded(n)) name = SplitStructured(n->value, v21, " ");
   name.resize(3);
   const bool has_family = name[0].find_first_not_of(' ') != std::string::npos;
+  std::string given = name[1];
+  if (!name[2].empty()) given += (given.empty() ? "" : " ") + name[2];
+  bool name_from_fn = false;
   if (!skip[kName1]) {
     if (has_family) {
       put(*n, kName1, name[0]);
@@ -124,14 +127,16 @@ bool MapCard(const VCard& card, const std::string& where, EntryChecker& checker,
       put(*org, kName1, SplitStructured(org->value, v21, ", ")[0]);
     } else if (decoded(fn)) {
       put(*fn, kName1, fn_text);
+      name_from_fn = true;
     } else if (good) {
       checker.Fault(where + ": has no name (no N, ORG or FN)");
       good = false;
     }
   }
-  std::string given = name[1];
-  if (!name[2].empty()) given += (given.empty() ? "" : " ") + name[2];
-  if (!given.empty()) put(*n, kName2, given);
+  // A contact known by a given name only (a phone's "Mum"): FN is that name, and it is listed
+  // once, under its letter, not twice.
+  const bool given_is_fn = name_from_fn && JoinLines(fn_text, " ") == JoinLines(given, " ");
+  if (!given.empty() && !given_is_fn) put(*n, kName2, given);
 
   if (const VCardProperty* adr = ChooseAddress(card); decoded(adr)) {
     std::vector<std::string> address = SplitStructured(adr->value, v21, ", ");
@@ -242,7 +247,8 @@ void CheckCard(const VCard& card, const std::string& source, EntryChecker& check
 // Whether the ordinary properties of an entry's card would bring a field back changed, so that
 // the card must carry its exact value too: a control byte (written as a blank, or a line break
 // that the import joins or splits at), a line break in any note (which moves the lines after it
-// into the next note), or a firm's name missing beside Christian names (the import would take FN).
+// into the next note), or a surname missing beside Christian names (the import would take FN
+// for it, and then the Christian names as FN's own).
 FieldSet FieldsNeedingExactValues(const EntryValues& v) {
   auto controlled = [](const std::string& text) {
     return std::any_of(text.begin(), text.end(),
@@ -257,7 +263,7 @@ FieldSet FieldsNeedingExactValues(const EntryValues& v) {
   if (broken_note) {
     for (int i = 0; i < kNoteLines; ++i) need[kNotes1 + i] = true;
   }
-  if (v[kName1].empty() && !v[kName2].empty()) need[kName1] = true;
+  if (v[kName1].empty() && !v[kName2].empty()) need[kName1] = need[kName2] = true;
   return need;
 }
 
