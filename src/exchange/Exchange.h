@@ -67,7 +67,7 @@ struct ImportCheck {
 // (a CSV quote left open, text outside a card) ends the check with that one fault.
 //
 // vCard: one entry per card. NAME1 is N's family name, else ORG's name, else FN; NAME2 the given
-// and additional names; STREET, AREA, TOWN, POSTCODE the street, extended address, locality and
+// and additional names (none when NAME1 is an FN that is just those names); STREET, AREA, TOWN, POSTCODE the street, extended address, locality and
 // postal code of the preferred ADR, else the first of type home or work, else the first; PHONE
 // the first voice TEL, FAX the first fax TEL; NOTES1..3 the NOTE text split at line breaks and
 // then at the field's width. A field's X-QUILLORY-<field> property, which the export writes where
