@@ -25,11 +25,11 @@
 #include <memory>
 #include <vector>
 
+#include "ProgramSettings.h"
 #include "app/MainWindow.h"
 #include "data/TableFile.h"
 #include "toolkit/Application.h"
 #include "toolkit/MessageBoxes.h"
-#include "toolkit/Registry.h"
 #include "transfer/TransferDialogs.h"
 
 namespace {
@@ -52,14 +52,6 @@ void WhenModal(std::function<void(T*)> act) {
     QTimer::singleShot(10, *poll);
   };
   QTimer::singleShot(10, *poll);
-}
-
-void StoreFolder(const std::string& folder) {
-  quillory::Registry r;
-  r.OpenKey(QStringLiteral("\\Software\\Mervane\\"), true);
-  r.WriteString(QStringLiteral("Quillory"), QStringLiteral("Database"),
-                QString::fromStdString(folder));
-  r.CloseKey();
 }
 
 std::string FreshTable(const QString& work, const QString& name) {

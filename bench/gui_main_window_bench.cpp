@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "MinimalScan.h"
+#include "ProgramSettings.h"
 #include "app/MainWindow.h"
 #include "data/TableFile.h"
 #include "toolkit/Application.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/MessageBoxes.h"
-#include "toolkit/Registry.h"
 #include "toolkit/TabSet.h"
 
 namespace {
@@ -47,14 +47,6 @@ double Median(std::vector<double> v) {
 void WaitForPaint(PaintWatch& watch, int before) {
   while (watch.paints <= before) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   QCoreApplication::processEvents();
-}
-
-void StoreFolder(const std::string& folder) {
-  quillory::Registry r;
-  r.OpenKey(QStringLiteral("\\Software\\Mervane\\"), true);
-  r.WriteString(QStringLiteral("Quillory"), QStringLiteral("Database"),
-                QString::fromStdString(folder));
-  r.CloseKey();
 }
 
 struct StartUp {

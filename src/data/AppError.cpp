@@ -1,5 +1,7 @@
 #include "data/AppError.h"
 
+#include "data/CodePage.h"
+
 namespace quillory {
 
 std::string Format(const std::string& pattern, std::initializer_list<std::string> args) {
@@ -17,21 +19,6 @@ std::string Format(const std::string& pattern, std::initializer_list<std::string
   return out;
 }
 
-std::string Escaped(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string Escaped(std::string_view text) { return HexEscaped(text, "\\x", IsControlByte); }
 
 }  // namespace quillory

@@ -39,6 +39,19 @@ const std::uint8_t* FoldTable(bool accents);
 
 // ASCII-only case-blind comparison, for field and file names.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix);
 std::string ToUpperAscii(std::string_view text);
+
+// Whether a byte is a C0 control or DEL: the same bytes in UTF-8 and in every code page tables
+// use.
+constexpr bool IsControlByte(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+}
+// The value of a hexadecimal digit (either case), or -1.
+int HexDigit(char c);
+// The text with every byte for which escape() holds written as prefix and two upper-case
+// hexadecimal digits ("\x0A", "%0A").
+std::string HexEscaped(std::string_view text, std::string_view prefix, bool (*escape)(char));
 
 }  // namespace quillory

@@ -19,17 +19,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool IsAllBlank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c) || c == '\n'; });
 }
@@ -75,8 +64,8 @@ std::optional<std::string> ParseHexBytes(std::string_view list) {
     const std::size_t comma = compact.find(',', start);
     const std::string_view item =
         std::string_view(compact).substr(start, comma == std::string::npos ? comma : comma - start);
-    if (item.size() != 2 || HexValue(item[0]) < 0 || HexValue(item[1]) < 0) return std::nullopt;
-    bytes += static_cast<char>(HexValue(item[0]) * 16 + HexValue(item[1]));
+    if (item.size() != 2 || HexDigit(item[0]) < 0 || HexDigit(item[1]) < 0) return std::nullopt;
+    bytes += static_cast<char>(HexDigit(item[0]) * 16 + HexDigit(item[1]));
     if (comma == std::string::npos) return bytes;
     start = comma + 1;
   }
@@ -106,7 +95,7 @@ bool ParseData(std::string_view data, HiveValue& value, bool* remove) {
     value.text = std::move(*text);
     return true;
   }
-  if (StartsWithNoCase(data, "dword:")) {
+  if (StartsWithIgnoringCase(data, "dword:")) {
     const std::string_view digits = data.substr(6);
     if (digits.empty() || digits.size() > 8) return false;
     std::uint32_t number = 0;
@@ -118,10 +107,10 @@ bool ParseData(std::string_view data, HiveValue& value, bool* remove) {
   }
   int type = 0;
   std::string_view list;
-  if (StartsWithNoCase(data, "hex:")) {
+  if (StartsWithIgnoringCase(data, "hex:")) {
     type = 3;
     list = data.substr(4);
-  } else if (StartsWithNoCase(data, "hex(")) {
+  } else if (StartsWithIgnoringCase(data, "hex(")) {
     const std::size_t close = data.find("):");
     if (close == std::string_view::npos) return false;
     const std::string_view digits = data.substr(4, close - 4);

@@ -51,9 +51,7 @@ std::string TelText(const VCardProperty& tel, bool v21) {
       type && !type->values.empty() && EqualsIgnoringCase(type->values[0], "text")) {
     return text;
   }
-  if (text.size() < 4 || !EqualsIgnoringCase(std::string_view(text).substr(0, 4), "tel:")) {
-    return text;
-  }
+  if (!StartsWithIgnoringCase(text, "tel:")) return text;
   text.erase(0, 4);
   const std::size_t params = text.find(';');
   if (params == std::string::npos) return text;
@@ -250,14 +248,10 @@ void CheckCard(const VCard& card, const std::string& source, EntryChecker& check
 // into the next note), or a surname missing beside Christian names (the import would take FN
 // for it, and then the Christian names as FN's own).
 FieldSet FieldsNeedingExactValues(const EntryValues& v) {
-  auto controlled = [](const std::string& text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-  };
   FieldSet need{};
   bool broken_note = false;
   for (int f = 0; f < kEntryFieldCount; ++f) {
-    need[f] = controlled(v[f]);
+    need[f] = std::any_of(v[f].begin(), v[f].end(), IsControlByte);
     if (f >= kNotes1 && v[f].find_first_of("\r\n") != std::string::npos) broken_note = true;
   }
   if (broken_note) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/AppError.h"
+#include "data/CodePage.h"
 
 namespace quillory {
 
@@ -80,10 +81,7 @@ void AppendCsvLine(std::string& out, const std::vector<std::string>& fields) {
     // is told plainly where the value begins and ends.
     const bool quote =
         std::any_of(value.begin(), value.end(),
-                    [](char c) {
-                      const auto b = static_cast<unsigned char>(c);
-                      return b < 0x20 || b == 0x7F || c == ',' || c == '"';
-                    }) ||
+                    [](char c) { return IsControlByte(c) || c == ',' || c == '"'; }) ||
         (!value.empty() && (value.front() == ' ' || value.back() == ' '));
     if (!quote) {
       out += value;

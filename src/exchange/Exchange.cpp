@@ -30,11 +30,6 @@
 namespace quillory {
 namespace {
 
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
 // The column of each field of the CSV header: index into kEntryFields, or raises.
 std::vector<int> MapHeader(const CsvRecord& header, const std::string& source) {
   std::vector<int> columns;

@@ -17,17 +17,6 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // "=XX" becomes the byte XX; an '=' that starts no such pair is kept, as mail readers do.
 std::string DecodeQuotedPrintable(std::string_view text) {
   std::string out;
@@ -369,7 +358,7 @@ std::string EscapeText(std::string_view text) {
     } else if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       out += "\\n";
-    } else if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) {
+    } else if (IsControlByte(c) && c != '\t') {
       out += ' ';
     } else {
       out += c;
@@ -379,20 +368,9 @@ std::string EscapeText(std::string_view text) {
 }
 
 std::string ExactValue(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b <= 0x20 || b == 0x7F || c == '%' || c == '\\' || c == ',' || c == ';') {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return HexEscaped(text, "%", [](char c) {
+    return IsControlByte(c) || c == ' ' || c == '%' || c == '\\' || c == ',' || c == ';';
+  });
 }
 
 std::optional<std::string> TextOfExactValue(std::string_view value) {

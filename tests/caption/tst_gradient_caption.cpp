@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "caption/GradientCaption.h"
-#include "data/AppError.h"
+#include "support/Datasets.h"
 #include "toolkit/Application.h"
 
 namespace quillory {
@@ -77,12 +77,7 @@ const char kTitleColors[] =
     "\"ActiveTitle\"=\"0 0 128\"\n\"InactiveTitle\"=\"128 128 128\"\n";
 
 QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppError& e) {
-    return QString::fromUtf8(e.what());
-  }
-  return QString();
+  return QString::fromUtf8(quillory::testing::ErrorOf(f).c_str());
 }
 
 bool IsText(const QColor& c) { return c.alpha() == 255 && c.green() > 100; }  // yellow ink

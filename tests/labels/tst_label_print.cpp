@@ -2,8 +2,8 @@
 // printer's own rules (errors, one job at a time, layout units to dots).
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -13,6 +13,7 @@
 #include "RecordingCanvas.h"
 #include "data/AppError.h"
 #include "labels/LabelPrint.h"
+#include "support/Datasets.h"
 #include "support/TestPrinters.h"
 #include "toolkit/Application.h"
 #include "toolkit/Printer.h"
@@ -29,12 +30,7 @@ namespace {
 const QStringList kFiveLines = {" Ann Smith", "1 High Street", "", "Leeds", "LS1 1AA"};
 
 QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppError& e) {
-    return QString::fromStdString(e.what());
-  }
-  return QString();
+  return QString::fromUtf8(quillory::testing::ErrorOf(f).c_str());
 }
 
 struct Point {

@@ -11,7 +11,6 @@
 
 #include "PdfText.h"
 #include "RecordingCanvas.h"
-#include "data/AppError.h"
 #include "labels/SheetEntries.h"
 #include "labels/SheetPrint.h"
 #include "support/Datasets.h"
@@ -60,12 +59,7 @@ SheetSettings Sheet(int first_column = 1, int first_row = 1, int copies = 1) {
 }
 
 QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppError& e) {
-    return QString::fromStdString(e.what());
-  }
-  return QString();
+  return QString::fromUtf8(quillory::testing::ErrorOf(f).c_str());
 }
 
 // Prints the job to a PDF file at dpi and reads it back.
