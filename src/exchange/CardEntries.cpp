@@ -169,8 +169,10 @@ bool MapCard(const VCard& card, const std::string& where, EntryChecker& checker,
 struct ExactValues {
   FieldSet given{};
   std::array<std::string, kEntryFieldCount> text;
-  std::array<const VCardProperty*, kEntryFieldCount> property{};
-  bool any = false;
+
+  bool Any() const {
+    return std::any_of(given.begin(), given.end(), [](bool g) { return g; });
+  }
 };
 
 ExactValues ExactValuesOf(const VCard& card) {
@@ -188,8 +190,6 @@ ExactValues ExactValuesOf(const VCard& card) {
     if (!text) continue;
     exact.given[f] = true;
     exact.text[f] = std::move(*text);
-    exact.property[f] = &p;
-    exact.any = true;
   }
   return exact;
 }
@@ -228,15 +228,15 @@ void CheckCard(const VCard& card, const std::string& source, EntryChecker& check
                             std::to_string(card.line) + ")";
   EntryValues entry;
   const ExactValues exact = ExactValuesOf(card);
-  if (!exact.any || !ExactValuesStillHold(card, exact, where, checker)) {
+  if (!exact.Any() || !ExactValuesStillHold(card, exact, where, checker)) {
     if (MapCard(card, where, checker, entry)) checker.Accept(entry);
     return;
   }
   bool good = MapCard(card, where, checker, entry, exact.given);
   for (std::size_t f = 0; f < exact.given.size(); ++f) {
     if (!exact.given[f]) continue;
-    const std::string at =
-        where + ", " + exact.property[f]->name + " into " + std::string(kEntryFields[f].name);
+    const std::string name(kEntryFields[f].name);
+    const std::string at = where + ", " + std::string(kExactPrefix) + name + " into " + name;
     good = checker.Put(at, static_cast<int>(f), exact.text[f], entry) && good;
   }
   if (good) checker.Accept(entry);
