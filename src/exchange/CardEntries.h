@@ -11,7 +11,7 @@ namespace quillory {
 // Checks every card of a vCard file into entries (the mapping CheckImport describes); false when
 // progress asked to stop.
 bool CheckVCards(std::string_view text, const std::string& source, EntryChecker& checker,
-                 const ExchangeProgress& progress);
+                 ImportCheck& check, const ExchangeProgress& progress);
 
 // One entry (UTF-8, record order) as a vCard 4.0. An entry without Christian names is written as
 // an organisation, so that other programs list a firm as a firm; the import reads it back into
