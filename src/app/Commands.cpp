@@ -18,9 +18,7 @@ namespace {
 
 constexpr const char* kVersion = "1.0";
 
-MainWindow& Main(CommandContext& context) {
-  return static_cast<BrowsingContext&>(context).Main();
-}
+MainWindow& Main(CommandContext& context) { return static_cast<BrowsingContext&>(context).Main(); }
 
 void Open(CommandContext& context) { Main(context).Open1Click(); }
 void Exit(CommandContext& context) { Main(context).Exit1Click(); }

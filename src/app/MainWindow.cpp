@@ -3,7 +3,6 @@
 // in Tabs.cpp.
 #include "app/MainWindow.h"
 
-#include "app/Browsing.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -101,20 +100,26 @@ void MainWindow::CreateMenu() {
   Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
   NameComponents({{File1, "File1"}, {Edit1, "Edit1"}, {Help1, "Help1"}});
   const std::vector<MenuCommandTable> tables = CommandTables();
-  for (const auto& [menu, name] : {std::pair{File1, MenuName::kFile},
-                                   std::pair{Edit1, MenuName::kEdit},
-                                   std::pair{Help1, MenuName::kHelp}}) {
+  for (const auto& [menu, name] :
+       {std::pair{File1, MenuName::kFile}, std::pair{Edit1, MenuName::kEdit},
+        std::pair{Help1, MenuName::kHelp}}) {
     AddMenuCommands(*menu, name, tables, *browsing_);
   }
-  const std::pair<QAction**, const char*> named[] = {
-      {&Open1, "Open1"},           {&Import1, "Import1"},
-      {&Export1, "Export1"},       {&PrintSetup1, "PrintSetup1"},
-      {&Print1, "Print1"},         {&PrintLabels1, "PrintLabels1"},
-      {&Exit1, "Exit1"},           {&AddEntry1, "AddEntry1"},
-      {&AmendEntry1, "AmendEntry1"}, {&DeleteEntry1, "DeleteEntry1"},
-      {&ViewEntry1, "ViewEntry1"}, {&Find1, "Find1"},
-      {&UndoDelete1, "UndoDelete1"}, {&HelpContents1, "HelpContents1"},
-      {&About1, "About1"}};
+  const std::pair<QAction**, const char*> named[] = {{&Open1, "Open1"},
+                                                     {&Import1, "Import1"},
+                                                     {&Export1, "Export1"},
+                                                     {&PrintSetup1, "PrintSetup1"},
+                                                     {&Print1, "Print1"},
+                                                     {&PrintLabels1, "PrintLabels1"},
+                                                     {&Exit1, "Exit1"},
+                                                     {&AddEntry1, "AddEntry1"},
+                                                     {&AmendEntry1, "AmendEntry1"},
+                                                     {&DeleteEntry1, "DeleteEntry1"},
+                                                     {&ViewEntry1, "ViewEntry1"},
+                                                     {&Find1, "Find1"},
+                                                     {&UndoDelete1, "UndoDelete1"},
+                                                     {&HelpContents1, "HelpContents1"},
+                                                     {&About1, "About1"}};
   for (const auto& [member, name] : named) {
     *member = MainMenu1->findChild<QAction*>(QLatin1String(name));
   }

@@ -97,8 +97,8 @@ constexpr MenuCommand kEntryCommands[] = {
     {"AddEntry1", "Add Entry", "Ctrl+A", HelpTopic::kEditMenu, AddEntry, MenuName::kEdit, 100},
     {"AmendEntry1", "Amend Entry", "Ctrl+M", HelpTopic::kEditMenu, AmendEntry, MenuName::kEdit,
      110},
-    {"DeleteEntry1", "Delete Entry", "Ctrl+Del", HelpTopic::kEditMenu, DeleteEntry,
-     MenuName::kEdit, 120},
+    {"DeleteEntry1", "Delete Entry", "Ctrl+Del", HelpTopic::kEditMenu, DeleteEntry, MenuName::kEdit,
+     120},
     {"ViewEntry1", "View Entry", "Ctrl+V", HelpTopic::kViewEntry, ViewEntry, MenuName::kEdit, 130},
     // Greyed until a delete can be brought back.
     {"UndoDelete1", "Undo Delete", "Ctrl+Z", HelpTopic::kFindAndUndo, UndoDelete, MenuName::kEdit,

@@ -19,9 +19,9 @@ enum class HelpTopic : int {
 };
 
 inline constexpr HelpTopic kHelpTopics[] = {
-    HelpTopic::kContents,  HelpTopic::kViewEntry, HelpTopic::kFileAndHelpMenus,
-    HelpTopic::kLetterTabs, HelpTopic::kEntryList, HelpTopic::kEditMenu,
-    HelpTopic::kPrint,     HelpTopic::kFindAndUndo, HelpTopic::kLabelSheets};
+    HelpTopic::kContents,   HelpTopic::kViewEntry,   HelpTopic::kFileAndHelpMenus,
+    HelpTopic::kLetterTabs, HelpTopic::kEntryList,   HelpTopic::kEditMenu,
+    HelpTopic::kPrint,      HelpTopic::kFindAndUndo, HelpTopic::kLabelSheets};
 
 constexpr int TopicNumber(HelpTopic topic) { return static_cast<int>(topic); }
 

@@ -19,9 +19,8 @@ std::vector<QAction*> AddMenuCommands(QMenu& menu, MenuName name,
       if (row.menu == name) rows.push_back(&row);
     }
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const MenuCommand* a, const MenuCommand* b) {
-    return a->place < b->place;
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const MenuCommand* a, const MenuCommand* b) { return a->place < b->place; });
   std::vector<QAction*> actions;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const MenuCommand* row = rows[i];
