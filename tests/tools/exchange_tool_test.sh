@@ -34,12 +34,13 @@ check_fixture organisation-only-4.0.vcf \
 check_fixture utf16-4.0.vcf 'Ångström,Zoë,,,,,+46 8 555 0101,,,,'
 
 # --- round trips of the example table -------------------------------------------------------------
-"$tool" export "$bin" >"$work/example.csv" || fail "export the example"
+make_example_table "$work/example"
+"$tool" export "$work/example" >"$work/example.csv" || fail "export the example"
 for form in csv vcard vcard4; do
   args=(--format "${form%4}")
   [[ $form == vcard4 ]] && args+=(--vcard-version 4.0)
   fresh "$work/rt-$form"
-  "$tool" export "$bin" "${args[@]}" >"$work/example.$form" || fail "export ${args[*]}"
+  "$tool" export "$work/example" "${args[@]}" >"$work/example.$form" || fail "export ${args[*]}"
   out=$("$tool" import "$work/rt-$form" "$work/example.$form" --format "${form%4}") ||
     fail "import of ${args[*]}"
   expect_eq "$out" "148 entries imported" "import of the exported ${args[*]}"
@@ -50,10 +51,10 @@ head -c 200 "$work/example.vcard" | grep -q $'^BEGIN:VCARD\r$' || fail "vCard li
 expect_eq "$(grep -c $'^VERSION:3.0\r$' "$work/example.vcard")" 148 "export writes vCard 3.0"
 expect_eq "$(grep -c $'^VERSION:4.0\r$' "$work/example.vcard4")" 148 "--vcard-version 4.0"
 expect_eq "$(grep $'^UID:' "$work/example.vcard" | sort -u | wc -l)" 148 "a UID of its own for each card"
-cmp -s <("$tool" export "$bin" --format vcard) "$work/example.vcard" ||
+cmp -s <("$tool" export "$work/example" --format vcard) "$work/example.vcard" ||
   fail "a second export of the unchanged table differs (its UIDs must stay)"
 # For spreadsheets: a byte order mark, and the headings as the entry dialog names the fields.
-"$tool" export "$bin" --for spreadsheet >"$work/sheet.csv" || fail "export --for spreadsheet"
+"$tool" export "$work/example" --for spreadsheet >"$work/sheet.csv" || fail "export --for spreadsheet"
 expect_eq "$(head -1 "$work/sheet.csv")" $'\xEF\xBB\xBF''Surname / Company,Christian Names,Street and Number,Area / Village,Town / City,Postcode,Telephone No.,Fax No.,Notes 1,Notes 2,Notes 3' \
   "the spreadsheet header"
 cmp -s <(tail -n +2 "$work/sheet.csv") <(tail -n +2 "$work/example.csv") ||
