@@ -222,7 +222,8 @@ int main(int argc, char** argv) {
       Expect(args, 2, "import FOLDER FILE [--format csv|vcard] [--truncate]");
       ImportCommand(args.positional[0], args.positional[1], args.format, args.truncate);
     } else if (command == "export") {
-      Expect(args, 1, "export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet]");
+      Expect(args, 1,
+             "export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet]");
       quillory::ExportOptions options;
       options.format = args.format.value_or(quillory::ExchangeFormat::kCsv);
       const bool vcard = options.format == quillory::ExchangeFormat::kVCard;

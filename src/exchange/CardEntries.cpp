@@ -282,26 +282,26 @@ std::vector<std::string> NameWords(std::string_view name) {
 }
 
 constexpr std::string_view kLegalForms[] = {
-    "LTD",  "LIMITED", "PLC",  "LLP",  "LLC",   "INC", "INCORPORATED", "CORP", "CORPORATION",
-    "CO",   "COMPANY", "BROS", "GMBH", "AG",    "KG",  "OHG",          "GBR",  "E.V",
-    "EV",   "SA",      "S.A",  "SAS",  "SARL",  "SRL", "SPA",          "S.P.A", "BV",
-    "B.V",  "NV",      "N.V",  "AB",   "OY",    "OYJ", "APS",          "ASA",  "KFT",
-    "SRO",  "S.R.O",   "PTY",  "PVT",  "SP.J", "O.O", "S.L",          "SL",   "LDA"};
+    "LTD", "LIMITED", "PLC",  "LLP",  "LLC",  "INC", "INCORPORATED", "CORP",  "CORPORATION",
+    "CO",  "COMPANY", "BROS", "GMBH", "AG",   "KG",  "OHG",          "GBR",   "E.V",
+    "EV",  "SA",      "S.A",  "SAS",  "SARL", "SRL", "SPA",          "S.P.A", "BV",
+    "B.V", "NV",      "N.V",  "AB",   "OY",   "OYJ", "APS",          "ASA",   "KFT",
+    "SRO", "S.R.O",   "PTY",  "PVT",  "SP.J", "O.O", "S.L",          "SL",    "LDA"};
 
 // Words that name a kind of business, taken for a firm only beside other words: "Church" alone
 // is a surname, "St Mary's Church" is not.
 constexpr std::string_view kBusinessWords[] = {
-    "ACADEMY",    "ACCOUNTANTS", "AGENCY",     "ASSOCIATES", "ASSOCIATION", "BAKERY",
-    "BANK",       "BUILDERS",    "CAFE",       "CAF\xC3\xA9", "CAF\xC3\x89", "CENTER",   "CENTRE",
-    "CHEMIST",    "CHURCH",      "CLINIC",     "CLUB",       "COLLEGE",     "CONSULTANTS",
-    "CONSULTING", "COUNCIL",     "DENTAL",     "DENTISTS",   "DESIGN",      "ELECTRICAL",
-    "ESTATES",    "FOUNDATION",  "GARAGE",     "GROUP",      "HEATING",     "HOLDINGS",
-    "HOSPITAL",   "HOTEL",       "INDUSTRIES", "INSTITUTE",  "INSURANCE",   "LIBRARY",
-    "LOGISTICS",  "MOTORS",      "MUSEUM",     "OFFICE",     "PARTNERS",    "PHARMACY",
-    "PLUMBING",   "PRACTICE",    "PRINTING",   "PROPERTIES", "RESTAURANT",  "SCHOOL",
-    "SERVICES",   "SOCIETY",     "SOLICITORS", "SOLUTIONS",  "STORES",      "STUDIO",
-    "SUPPLIES",   "SURGERY",     "SYSTEMS",    "TAXIS",      "THEATRE",     "TRANSPORT",
-    "TRAVEL",     "TRUST",       "UNIVERSITY", "VETS"};
+    "ACADEMY",     "ACCOUNTANTS", "AGENCY",     "ASSOCIATES",  "ASSOCIATION", "BAKERY",
+    "BANK",        "BUILDERS",    "CAFE",       "CAF\xC3\xA9", "CAF\xC3\x89", "CENTER",
+    "CENTRE",      "CHEMIST",     "CHURCH",     "CLINIC",      "CLUB",        "COLLEGE",
+    "CONSULTANTS", "CONSULTING",  "COUNCIL",    "DENTAL",      "DENTISTS",    "DESIGN",
+    "ELECTRICAL",  "ESTATES",     "FOUNDATION", "GARAGE",      "GROUP",       "HEATING",
+    "HOLDINGS",    "HOSPITAL",    "HOTEL",      "INDUSTRIES",  "INSTITUTE",   "INSURANCE",
+    "LIBRARY",     "LOGISTICS",   "MOTORS",     "MUSEUM",      "OFFICE",      "PARTNERS",
+    "PHARMACY",    "PLUMBING",    "PRACTICE",   "PRINTING",    "PROPERTIES",  "RESTAURANT",
+    "SCHOOL",      "SERVICES",    "SOCIETY",    "SOLICITORS",  "SOLUTIONS",   "STORES",
+    "STUDIO",      "SUPPLIES",    "SURGERY",    "SYSTEMS",     "TAXIS",       "THEATRE",
+    "TRANSPORT",   "TRAVEL",      "TRUST",      "UNIVERSITY",  "VETS"};
 
 template <std::size_t N>
 bool Holds(const std::string_view (&list)[N], const std::string& word) {
@@ -336,7 +336,7 @@ bool CheckVCards(std::string_view text, const std::string& source, EntryChecker&
 }
 
 void AppendVCard(std::string& out, const EntryValues& v, const CardForm& form) {
-  static const std::string kProductId = "-//Quillory//Quillory " QUILLORY_VERSION "//EN";
+  static constexpr std::string_view kProductId = "-//Quillory//Quillory//EN";
   const bool v4 = form.version == VCardVersion::k40;
   VCardWriter card(out);
   card.Begin(v4 ? "4.0" : "3.0");

@@ -2,16 +2,14 @@
 // the same UID in every export without anything stored beside the table.
 #include "exchange/EntryIdentity.h"
 
-
 namespace quillory {
 namespace {
 
 constexpr std::uint32_t RotateLeft(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 // This program's namespace for entry UUIDs (a random version 4 UUID, made once).
-constexpr std::array<std::uint8_t, 16> kEntryNamespace = {0x6b, 0x2e, 0x91, 0xd4, 0x3c, 0x57,
-                                                          0x4a, 0x8f, 0x9e, 0x11, 0x5d, 0xc2,
-                                                          0x07, 0xa3, 0xb8, 0x64};
+constexpr std::array<std::uint8_t, 16> kEntryNamespace = {
+    0x6b, 0x2e, 0x91, 0xd4, 0x3c, 0x57, 0x4a, 0x8f, 0x9e, 0x11, 0x5d, 0xc2, 0x07, 0xa3, 0xb8, 0x64};
 
 }  // namespace
 
@@ -50,7 +48,8 @@ std::array<std::uint8_t, 20> Sha1(std::string_view bytes) {
     h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
   }
   std::array<std::uint8_t, 20> digest;
-  for (int i = 0; i < 20; ++i) digest[i] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
+  for (int i = 0; i < 20; ++i)
+    digest[i] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
   return digest;
 }
 

@@ -92,10 +92,9 @@ bool CheckCsv(std::string_view text, const std::string& source, EntryChecker& ch
 void MakeSpreadsheetText(std::string& value) {
   if (value.empty()) return;
   const char first = value[0];
-  const bool formula =
-      first == '=' || first == '@' || first == '\t' || first == '\r' ||
-      ((first == '+' || first == '-') &&
-       value.find_first_not_of("0123456789 .,()/-", 1) != std::string::npos);
+  const bool formula = first == '=' || first == '@' || first == '\t' || first == '\r' ||
+                       ((first == '+' || first == '-') &&
+                        value.find_first_not_of("0123456789 .,()/-", 1) != std::string::npos);
   if (formula) value.insert(0, 1, '\'');
 }
 

@@ -117,9 +117,9 @@ std::string ExactValue(std::string_view text);
 // are not UTF-8).
 std::optional<std::string> TextOfExactValue(std::string_view value);
 
-// A text escaped for a vCard 3.0 or 4.0 value: backslash, comma, semicolon and line breaks (CR, LF or
-// CRLF, each as one "\n"). The other control bytes, which a vCard value may not hold, are written
-// as blanks (a tab stays); ExactValue keeps them where a value must come back unchanged.
+// A text escaped for a vCard 3.0 or 4.0 value: backslash, comma, semicolon and line breaks (CR, LF
+// or CRLF, each as one "\n"). The other control bytes, which a vCard value may not hold, are
+// written as blanks (a tab stays); ExactValue keeps them where a value must come back unchanged.
 std::string EscapeText(std::string_view text);
 
 }  // namespace quillory

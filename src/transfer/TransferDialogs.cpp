@@ -126,11 +126,11 @@ ExportDialog::ExportDialog(char letter, int letter_count, int all_count, QWidget
                                    "managers read best"));
   VCard4Format = add(QStringLiteral("VCard4Format"), QStringLiteral("vCard 4.0 (.vcf)"),
                      QStringLiteral("The newer version, for programs that ask for it"));
-  SpreadsheetFormat = add(QStringLiteral("SpreadsheetFormat"),
-                          QStringLiteral("CSV (.csv), for spreadsheets"),
-                          QStringLiteral("UTF-8 with a byte order mark, so that spreadsheet "
-                                         "programs show every character right; the headings "
-                                         "as this program names the fields"));
+  SpreadsheetFormat =
+      add(QStringLiteral("SpreadsheetFormat"), QStringLiteral("CSV (.csv), for spreadsheets"),
+          QStringLiteral("UTF-8 with a byte order mark, so that spreadsheet "
+                         "programs show every character right; the headings "
+                         "as this program names the fields"));
   CsvFormat = add(QStringLiteral("CsvFormat"),
                   QStringLiteral("CSV (.csv) with field names, for quillory-table and scripts"),
                   QStringLiteral("The headings NAME1, NAME2, ... as the table names its fields"));

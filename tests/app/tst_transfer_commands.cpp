@@ -176,7 +176,8 @@ class TransferCommandsTest : public QObject {
     const Form forms[] = {
         {&ExportDialog::VCardFormat, "a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\n"},
         {&ExportDialog::VCard4Format, "b.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\n"},
-        {&ExportDialog::SpreadsheetFormat, "c.csv", "\xEF\xBB\xBFSurname / Company,Christian Names,"},
+        {&ExportDialog::SpreadsheetFormat, "c.csv",
+         "\xEF\xBB\xBFSurname / Company,Christian Names,"},
         {&ExportDialog::CsvFormat, "d.csv", "NAME1,NAME2,STREET,"},
     };
     for (const Form& form : forms) {

@@ -327,20 +327,13 @@ TEST(EntryExport, RoundTripsThroughBothFormats) {
   }
 }
 
-// A card's lines without its UID (which a test of its own checks), and its PRODID line, once
-// checked, as "PRODID" alone: the program's version is no matter here.
+// A card's lines without its UID, which a test of its own checks.
 std::string WithoutUid(const std::string& text) {
-  const std::regex prodid("PRODID:-//Quillory//Quillory [0-9]+\\.[0-9]+\\.[0-9]+//EN\r\n");
   std::string out;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = text.find("\r\n", start) + 2;
     const std::string line = text.substr(start, end - start);
-    if (line.rfind("PRODID:", 0) == 0) {
-      EXPECT_TRUE(std::regex_match(line, prodid)) << line;
-      out += "PRODID\r\n";
-    } else if (line.rfind("UID:", 0) != 0) {
-      out += line;
-    }
+    if (line.rfind("UID:", 0) != 0) out += line;
     start = end;
   }
   return out;
@@ -352,7 +345,7 @@ TEST(EntryExport, WritesWhatContactProgramsNeedInEitherVersion) {
       folder, {{"Acme Ltd", "", "", "", "Leeds", "", "0113 496 0000"},
                {"Smith", "", "1 Mill Lane", "Headingley", "Leeds", "LS6 1AA", "", "0113 496 0001"},
                {"M\xFCller", "Lotte Anna", "", "", "", "", "+49 30 1234567", "", "Note"}});
-  const std::string prodid = "PRODID\r\n";
+  const std::string prodid = "PRODID:-//Quillory//Quillory//EN\r\n";
   struct Case {
     std::uint32_t record;
     VCardVersion version;

@@ -95,7 +95,7 @@ for version in ("3", "4"):
         at = f"vobject {version}.0, {e['NAME1']}"
         c = card.contents
         expect(f"{at}: VERSION", card.version.value, f"{version}.0")
-        expect(f"{at}: PRODID", card.prodid.value.startswith("-//Quillory//Quillory "), True)
+        expect(f"{at}: PRODID", card.prodid.value, "-//Quillory//Quillory//EN")
         uids.add(card.uid.value)
         expect(f"{at}: FN", card.fn.value, full_name(e))
         if e["NAME1"] in firms:
