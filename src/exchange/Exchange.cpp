@@ -155,7 +155,9 @@ class TemporaryFile {
 
 std::string TableFilePath(const std::string& folder) {
   const std::string path = FindTableFile(folder, std::string(kTableFileName));
-  if (path.empty()) throw AppError(MissingTableMessage(folder, std::string(kTableFileName)));
+  if (path.empty()) {
+    throw AppError(MissingTableMessage(folder, std::string(kTableFileName)), ErrorKind::kMissing);
+  }
   return path;
 }
 
