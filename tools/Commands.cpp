@@ -87,7 +87,7 @@ void ImportCommand(const std::string& folder, const std::string& file,
   // the whole table.
   const std::string table_name = ParseSelect(kStartSql).table;  // as Query1 names it
   const std::string path = FindTableFile(folder, table_name);
-  if (path.empty()) throw AppError(MissingTableMessage(folder, table_name));
+  if (path.empty()) throw AppError(MissingTableMessage(folder, table_name), ErrorKind::kMissing);
   const DbfLayout layout = DbfTable::Open(path)->Layout();
   MatchEntryFields(layout, "Query1");
   const std::string code_page = CodePageOfLanguageDriver(layout.language_driver);
@@ -130,7 +130,7 @@ void ImportCommand(const std::string& folder, const std::string& file,
   for (const std::string& note : ImportNotes(check)) std::printf("%s\n", note.c_str());
 }
 
-void ExportCommand(const std::string& folder, ExchangeFormat format) {
+void ExportCommand(const std::string& folder, const ExportOptions& options) {
   Query query("Query1");
   OpenQuery1(query, folder, std::string(kStartSql));
   std::vector<std::uint32_t> records(static_cast<std::size_t>(query.RecordCount()));
@@ -139,7 +139,7 @@ void ExportCommand(const std::string& folder, ExchangeFormat format) {
   }
   query.Close();
   Output out;
-  ExportEntries(folder, records, format, [&](std::string_view text) {
+  ExportEntries(folder, records, options, [&](std::string_view text) {
     out.Buffer() += text;
     out.MaybeFlush();
   });

@@ -195,15 +195,6 @@ const Heading kHeadings[] = {
     {"Note", Role::kNotes},
 };
 
-// The field each of our own display labels names (the entry dialog's captions and the
-// spreadsheet export's headings).
-const std::pair<const char*, int> kOwnLabels[] = {
-    {"Surname / Company", kName1}, {"Christian Names", kName2}, {"Street and Number", kStreet},
-    {"Area / Village", kArea},     {"Town / City", kTown},      {"Postcode", kPostcode},
-    {"Telephone No.", kPhone},     {"Fax No.", kFax},           {"Notes 1", kNotes1},
-    {"Notes 2", kNotes1 + 1},      {"Notes 3", kNotes1 + 2},
-};
-
 // A heading as compared: letters folded, blanks trimmed and runs of them made one.
 std::string Normalised(std::string_view heading) {
   std::string folded = FoldedForMatching(heading);
@@ -357,8 +348,11 @@ ColumnRole RoleOfHeading(std::string_view heading, int occurrence) {
     return role;
   }
   const std::string key = Normalised(heading);
-  for (const auto& [label, field] : kOwnLabels) {
-    if (key == Normalised(label)) return RoleOfChoice(field);
+  // Our own captions, as the export for spreadsheets writes them.
+  for (int field = 0; field < kEntryFieldCount; ++field) {
+    if (key == Normalised(kSpreadsheetHeadings[static_cast<std::size_t>(field)])) {
+      return RoleOfChoice(field);
+    }
   }
   const auto& table = HeadingTable();
   if (auto it = table.find(key); it != table.end()) {
