@@ -112,12 +112,17 @@ void ImportCommand(const std::string& folder, const std::string& file,
 
 void ExportCommand(const std::string& folder, ExchangeFormat format) {
   Query query("Query1");
-  OpenQuery1(query, folder, std::string(kStartSql));
-  std::vector<std::uint32_t> records(static_cast<std::size_t>(query.RecordCount()));
-  for (std::size_t row = 0; row < records.size(); ++row) {
-    records[row] = static_cast<std::uint32_t>(query.RecordNumber(static_cast<int>(row)));
-  }
+  OpenQuery1(query, folder, std::string(kStartSql));  // the fields checked as the program does
   query.Close();
+  // Every entry in the file's order, as the program's export of all entries writes them, so
+  // that an import of the export gives back the table as it was.
+  Table table("Table1");
+  OpenTable1(table, folder);
+  std::vector<std::uint32_t> records(static_cast<std::size_t>(table.RecordCount()));
+  for (std::size_t row = 0; row < records.size(); ++row) {
+    records[row] = static_cast<std::uint32_t>(table.RecordNumber(static_cast<int>(row)));
+  }
+  table.Close();
   Output out;
   ExportEntries(folder, records, format, [&](std::string_view text) {
     out.Buffer() += text;

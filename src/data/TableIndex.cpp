@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
+#include <string_view>
+#include <thread>
 #include <list>
 #include <mutex>
 #include <utility>
 
 #include "data/CodePage.h"
+#include "data/DbfFormat.h"
 #include "data/ForeignWriteWatch.h"
 
 namespace quillory {
@@ -29,15 +34,62 @@ std::list<CacheEntry>& Cache() {
   return *cache;
 }
 
+// The bytes that name order compares for a record: its key, the folded rest of NAME1, a 0 (no
+// folded byte is 0, so a shorter NAME1 comes first), the folded NAME2. Writes at most `room`
+// bytes and returns the whole length.
+std::size_t NameSequence(const TableIndex& index, const unsigned char* record, std::uint8_t* out,
+                         std::size_t room) {
+  std::size_t length = 0;
+  auto put = [&](std::uint8_t b) {
+    if (length < room) out[length] = b;
+    ++length;
+  };
+  auto value = [&](int offset, int width) {
+    return TrimFieldValue(std::string_view(reinterpret_cast<const char*>(record) + offset,
+                                           static_cast<std::size_t>(width)));
+  };
+  if (index.name1_offset < 0) {
+    put(1);
+  } else {
+    put(index.fold[record[index.name1_offset]]);
+    const std::string_view name1 = value(index.name1_offset, index.name1_width);
+    for (std::size_t i = 1; i < name1.size(); ++i) put(index.fold[static_cast<std::uint8_t>(name1[i])]);
+  }
+  put(0);
+  if (index.name2_offset >= 0) {
+    for (const char c : value(index.name2_offset, index.name2_width)) {
+      put(index.fold[static_cast<std::uint8_t>(c)]);
+    }
+  }
+  return length;
+}
+
+// Room for the whole sequence of any record: two fields of at most 255 bytes and the 0.
+constexpr std::size_t kSequenceRoom = 2 * 255 + 2;
+
+// A record's place in name order while the lists are sorted after a reading: the first bytes of
+// its sequence (0 after its end), whether the sequence is longer, and its number. Two keys that
+// differ in their bytes are ordered by them; equal ones by the number unless one was cut, when
+// the records themselves are read.
+constexpr std::size_t kSortText = 19;
+struct SortKey {
+  std::uint8_t text[kSortText];
+  std::uint8_t truncated;
+  std::uint32_t n;
+};
+static_assert(sizeof(SortKey) == 24);
+
 struct ScanContext {
   const TableIndex* index;
   std::uint32_t record_length;
   std::uint8_t* keys;  // of record `base`
   std::uint32_t base;
   std::uint32_t live;
+  SortKey* sort_keys;  // one per live record, in file order; nullptr without NAME1
 };
 
-// The loop that an open of a large table spends its time in: one byte of output per record.
+// The loop that an open of a large table spends its time in: one byte of output per record, and
+// the name-order key of each live one.
 void VisitRun(const unsigned char* records, std::uint32_t first, std::uint32_t count,
               void* context) {
   auto* c = static_cast<ScanContext*>(context);
@@ -52,11 +104,20 @@ void VisitRun(const unsigned char* records, std::uint32_t first, std::uint32_t c
   } else {
     const std::uint8_t* fold = c->index->fold;
     const int at = c->index->name1_offset;
+    SortKey* sort = c->sort_keys + c->live;
+    std::uint8_t sequence[kSequenceRoom];
     for (std::uint32_t i = 0; i < count; ++i, records += length) {
       const std::uint8_t key = fold[records[at]];
       const bool deleted = records[0] == kDbfDeleted;
       keys[i] = deleted ? TableIndex::kDeleted : key;
-      live += !deleted;
+      if (deleted) continue;
+      const std::size_t total = NameSequence(*c->index, records, sequence, kSortText);
+      SortKey& k = sort[live++];
+      const std::size_t kept = std::min(total, kSortText);
+      std::memcpy(k.text, sequence, kept);
+      std::memset(k.text + kept, 0, kSortText - kept);
+      k.truncated = total > kSortText;
+      k.n = first + i;
     }
   }
   c->live += live;
@@ -78,8 +139,51 @@ const std::uint8_t* MakeKeyFold(bool accents) {
   return tables[accents ? 1 : 0].data();
 }
 
-// The per-key lists and the block counts, from the keys.
-void BuildLists(TableIndex& index) {
+struct SortLess {
+  const TableIndex* index;
+  const DbfTable* table;
+  bool operator()(const SortKey& a, const SortKey& b) const {
+    const int c = std::memcmp(a.text, b.text, kSortText);
+    if (c != 0) return c < 0;
+    if ((a.truncated | b.truncated) == 0) return a.n < b.n;
+    thread_local std::string ra, rb;
+    if (!table->ReadRecord(a.n, ra) || !table->ReadRecord(b.n, rb)) return a.n < b.n;
+    return index->CompareNames(reinterpret_cast<const unsigned char*>(ra.data()), a.n,
+                               reinterpret_cast<const unsigned char*>(rb.data()), b.n) < 0;
+  }
+};
+
+// Sorts the keys of each bucket (the keys grouped by their first byte, the index key), several
+// buckets at once on a large table.
+void SortBuckets(SortKey* sort_keys, const std::array<std::uint32_t, 257>& starts,
+                 const SortLess& less) {
+  std::vector<int> order;
+  for (int key = 0; key < 256; ++key) {
+    if (starts[key + 1] - starts[key] > 1) order.push_back(key);
+  }
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    return starts[a + 1] - starts[a] > starts[b + 1] - starts[b];
+  });
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < order.size();) {
+      const int key = order[i];
+      std::sort(sort_keys + starts[key], sort_keys + starts[key + 1], less);
+    }
+  };
+  const std::uint32_t total = starts[256];
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned helpers =
+      total < 200'000 ? 0 : std::min<unsigned>(std::min(cores, 8u) - 1, order.size());
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+}
+
+// The per-key lists and the block counts, from the keys; each list in name order from the sort
+// keys of the live records (in file order), when the table has NAME1.
+void BuildLists(TableIndex& index, const DbfTable& table, SortKey* sort_keys) {
   const std::vector<std::uint8_t>& keys = index.keys;
   std::array<std::uint32_t, 256> counts{};
   for (const std::uint8_t key : keys) ++counts[key];
@@ -95,8 +199,34 @@ void BuildLists(TableIndex& index) {
     if (n % TableIndex::kRankBlock == 0) index.live_before_block[n / TableIndex::kRankBlock] = live;
     const std::uint8_t key = keys[n];
     if (key == TableIndex::kDeleted) continue;
-    index.by_key[key].push_back(n);
+    if (sort_keys == nullptr) index.by_key[key].push_back(n);
     ++live;
+  }
+  if (sort_keys == nullptr) return;
+  // The keys into buckets by their first byte in place (each goes straight to its bucket), then
+  // each bucket sorted.
+  std::array<std::uint32_t, 257> starts{};
+  for (int key = 0; key < 256; ++key) {
+    starts[key + 1] = starts[key] + (key == TableIndex::kDeleted ? 0 : counts[key]);
+  }
+  std::array<std::uint32_t, 256> cursor{};
+  std::copy(starts.begin(), starts.end() - 1, cursor.begin());
+  for (int key = 0; key < 256; ++key) {
+    while (cursor[key] < starts[key + 1]) {
+      SortKey& k = sort_keys[cursor[key]];
+      const std::uint8_t home = k.text[0];
+      if (home == key) {
+        ++cursor[key];
+      } else {
+        std::swap(k, sort_keys[cursor[home]++]);
+      }
+    }
+  }
+  SortBuckets(sort_keys, starts, SortLess{&index, &table});
+  for (int key = 1; key < 256; ++key) {
+    for (std::uint32_t i = starts[key]; i < starts[key + 1]; ++i) {
+      index.by_key[key].push_back(sort_keys[i].n);
+    }
   }
 }
 
@@ -108,25 +238,23 @@ void Rebuild(TableIndex& index, const DbfTable& table) {
   const DbfLayout& layout = table.Layout();
   const int name1 = layout.FindField("NAME1");
   index.name1_offset = name1 >= 0 ? layout.fields[name1].offset : -1;
+  index.name1_width = name1 >= 0 ? layout.fields[name1].width : 0;
+  const int name2 = layout.FindField("NAME2");
+  index.name2_offset = name2 >= 0 ? layout.fields[name2].offset : -1;
+  index.name2_width = name2 >= 0 ? layout.fields[name2].width : 0;
   index.fold_accents = CodePageOfLanguageDriver(layout.language_driver) == "windows-1252";
   index.fold = MakeKeyFold(index.fold_accents);
   index.keys.assign(table.RecordCount(), TableIndex::kDeleted);
   index.keys.shrink_to_fit();
-  ScanContext context{&index, layout.record_length, index.keys.data(), 0, 0};
+  // One sort key per record for the time of the reading (its pages are touched only for live
+  // records), given back before the index is used.
+  std::unique_ptr<SortKey[]> sort_keys;
+  if (index.name1_offset >= 0) sort_keys.reset(new SortKey[std::max<std::uint32_t>(1, table.RecordCount())]);
+  ScanContext context{&index, layout.record_length, index.keys.data(), 0, 0, sort_keys.get()};
   table.Scan(0, table.RecordCount(), VisitRun, &context);
   index.live = context.live;
-  BuildLists(index);
+  BuildLists(index, table, sort_keys.get());
   ++index.readings;
-}
-
-void Erase(std::vector<std::uint32_t>& list, std::uint32_t n) {
-  auto it = std::lower_bound(list.begin(), list.end(), n);
-  if (it != list.end() && *it == n) list.erase(it);
-}
-
-void Insert(std::vector<std::uint32_t>& list, std::uint32_t n) {
-  auto it = std::lower_bound(list.begin(), list.end(), n);
-  if (it == list.end() || *it != n) list.insert(it, n);
 }
 
 }  // namespace
@@ -157,6 +285,72 @@ std::int64_t TableIndex::PositionOfLive(std::uint32_t n) const {
   return position;
 }
 
+int TableIndex::CompareNames(const unsigned char* a, std::uint32_t a_number,
+                             const unsigned char* b, std::uint32_t b_number) const {
+  std::uint8_t sa[kSequenceRoom], sb[kSequenceRoom];
+  const std::size_t la = NameSequence(*this, a, sa, kSequenceRoom);
+  const std::size_t lb = NameSequence(*this, b, sb, kSequenceRoom);
+  const int c = std::memcmp(sa, sb, std::min(la, lb));
+  if (c != 0) return c;
+  if (la != lb) return la < lb ? -1 : 1;
+  return a_number < b_number ? -1 : a_number > b_number ? 1 : 0;
+}
+
+std::size_t TableIndex::NamePlace(const std::vector<std::uint32_t>& list, const DbfTable& table,
+                                  const unsigned char* record, std::uint32_t n) const {
+  std::size_t low = 0, high = list.size();
+  std::string other;
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    // A record the file no longer holds reads as coming first: the search still ends.
+    const bool before =
+        !table.ReadRecord(list[mid], other) ||
+        CompareNames(reinterpret_cast<const unsigned char*>(other.data()), list[mid], record, n) < 0;
+    if (before) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low;
+}
+
+std::int64_t TableIndex::FindInList(const std::vector<std::uint32_t>& list, const DbfTable& table,
+                                    std::uint32_t n) const {
+  std::string record;
+  if (table.ReadRecord(n, record)) {
+    const std::size_t at =
+        NamePlace(list, table, reinterpret_cast<const unsigned char*>(record.data()), n);
+    if (at < list.size() && list[at] == n) return static_cast<std::int64_t>(at);
+  }
+  const auto it = std::find(list.begin(), list.end(), n);
+  return it == list.end() ? -1 : it - list.begin();
+}
+
+const std::array<std::uint32_t, 257>& TableIndex::KeyStarts() const {
+  if (key_starts_generation_ != generation) {
+    key_starts_[0] = 0;
+    for (int key = 0; key < 256; ++key) {
+      key_starts_[key + 1] = key_starts_[key] + static_cast<std::uint32_t>(by_key[key].size());
+    }
+    key_starts_generation_ = generation;
+  }
+  return key_starts_;
+}
+
+std::uint32_t TableIndex::NameOrderRecordAt(std::uint32_t row) const {
+  const auto& starts = KeyStarts();
+  const int key = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), row) -
+                                   starts.begin()) - 1;
+  return by_key[key][row - starts[key]];
+}
+
+std::int64_t TableIndex::NameOrderPositionOf(const DbfTable& table, std::uint32_t n) const {
+  if (n >= keys.size() || keys[n] == kDeleted) return -1;
+  const std::int64_t at = FindInList(by_key[keys[n]], table, n);
+  return at < 0 ? -1 : KeyStarts()[keys[n]] + at;
+}
+
 void TableIndex::NoteAppended(const DbfTable& table, std::uint32_t first,
                               const std::string* records, std::uint32_t count) {
   if (keys.size() != first) {
@@ -164,25 +358,69 @@ void TableIndex::NoteAppended(const DbfTable& table, std::uint32_t first,
     // besides appending is unknown: read it all again (ours included).
     Rebuild(*this, table);
   } else {
+    // Each new record's place among the old ones of its key, found before any list changes;
+    // then each list that gains records is merged once, so that a large batch costs one pass.
+    struct Placed {
+      std::uint8_t key;
+      std::size_t place;
+      std::uint32_t i;
+    };
+    std::vector<Placed> placed;
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint32_t n = first + i;
-      const std::uint8_t key = KeyOf(reinterpret_cast<const unsigned char*>(records[i].data()));
+      const auto* bytes = reinterpret_cast<const unsigned char*>(records[i].data());
+      const std::uint8_t key = KeyOf(bytes);
       if (n % kRankBlock == 0) live_before_block.push_back(live);
       keys.push_back(key);
       if (key == kDeleted) continue;
-      by_key[key].push_back(n);
+      placed.push_back({key, NamePlace(by_key[key], table, bytes, n), i});
       ++live;
+    }
+    std::sort(placed.begin(), placed.end(), [&](const Placed& a, const Placed& b) {
+      if (a.key != b.key) return a.key < b.key;
+      if (a.place != b.place) return a.place < b.place;
+      return CompareNames(reinterpret_cast<const unsigned char*>(records[a.i].data()),
+                          first + a.i,
+                          reinterpret_cast<const unsigned char*>(records[b.i].data()),
+                          first + b.i) < 0;
+    });
+    for (std::size_t begin = 0; begin < placed.size();) {
+      std::size_t end = begin;
+      while (end < placed.size() && placed[end].key == placed[begin].key) ++end;
+      std::vector<std::uint32_t>& list = by_key[placed[begin].key];
+      if (end - begin == 1) {
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(placed[begin].place),
+                    first + placed[begin].i);
+      } else {
+        std::vector<std::uint32_t> merged;
+        merged.reserve(list.size() + (end - begin));
+        std::size_t from = 0;
+        for (std::size_t k = begin; k < end; ++k) {
+          merged.insert(merged.end(), list.begin() + static_cast<std::ptrdiff_t>(from),
+                        list.begin() + static_cast<std::ptrdiff_t>(placed[k].place));
+          from = placed[k].place;
+          merged.push_back(first + placed[k].i);
+        }
+        merged.insert(merged.end(), list.begin() + static_cast<std::ptrdiff_t>(from), list.end());
+        list.swap(merged);
+      }
+      begin = end;
     }
   }
   Noted(table);
 }
 
 void TableIndex::NoteUpdated(const DbfTable& table, std::uint32_t n, const std::string& record) {
-  if (n < keys.size()) {
-    const std::uint8_t key = KeyOf(reinterpret_cast<const unsigned char*>(record.data()));
-    if (keys[n] != kDeleted && key != kDeleted && key != keys[n]) {
-      Erase(by_key[keys[n]], n);
-      Insert(by_key[key], n);
+  if (n < keys.size() && keys[n] != kDeleted) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
+    const std::uint8_t key = KeyOf(bytes);
+    if (key != kDeleted) {
+      // The file holds the new values already, so the old place is looked for by number.
+      std::vector<std::uint32_t>& old_list = by_key[keys[n]];
+      const auto it = std::find(old_list.begin(), old_list.end(), n);
+      if (it != old_list.end()) old_list.erase(it);
+      std::vector<std::uint32_t>& list = by_key[key];
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(NamePlace(list, table, bytes, n)), n);
       keys[n] = key;
     }
   }
@@ -191,7 +429,9 @@ void TableIndex::NoteUpdated(const DbfTable& table, std::uint32_t n, const std::
 
 void TableIndex::NoteDeleted(const DbfTable& table, std::uint32_t n) {
   if (n < keys.size() && keys[n] != kDeleted) {
-    Erase(by_key[keys[n]], n);
+    std::vector<std::uint32_t>& list = by_key[keys[n]];
+    const std::int64_t at = FindInList(list, table, n);  // the flag aside, its bytes are as they were
+    if (at >= 0) list.erase(list.begin() + at);
     keys[n] = kDeleted;
     --live;
     for (std::size_t b = n / kRankBlock + 1; b < live_before_block.size(); ++b) {
