@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "Generator.h"
@@ -12,6 +13,7 @@
 #include "data/DbfTable.h"
 #include "data/EntryDatasets.h"
 #include "data/EntryRecord.h"
+#include "data/EntrySearch.h"
 #include "data/EntryTableLayout.h"
 #include "data/LetterQuery.h"
 #include "data/LocalSql.h"
@@ -133,7 +135,27 @@ void ExportCommand(const std::string& folder, ExchangeFormat format) {
 
 void QueryCommand(const std::string& folder, const std::string& sql, bool count_only) {
   Query query("Query1");
-  OpenQuery1(query, folder, sql);
+  // The statement comes as UTF-8; the local SQL compares the table's own bytes, so a pattern
+  // with accented letters must reach it in the table's code page.
+  const std::string path = FindTableFile(folder, std::string(kTableFileName));
+  std::string statement = sql;
+  std::optional<CodePageText> text;
+  if (!path.empty()) {
+    text.emplace(CodePageOfLanguageDriver(DbfTable::Open(path)->Layout().language_driver));
+    std::optional<std::string> bytes = text->FromUtf8(sql);
+    if (!bytes) {
+      throw AppError("Invalid SQL statement: it holds a character that the table's code page (" +
+                     text->CodePage() + ") cannot hold, or is not UTF-8: " + sql);
+    }
+    statement = std::move(*bytes);
+  }
+  try {
+    OpenQuery1(query, folder, statement);
+  } catch (const AppError& error) {
+    // The message quotes the statement in the table's bytes: shown in UTF-8 as it was typed.
+    if (text) throw AppError(text->ToUtf8(error.what()));
+    throw;
+  }
   if (count_only) {
     std::printf("%d\n", query.RecordCount());
     return;
@@ -145,6 +167,25 @@ void QueryCommand(const std::string& folder, const std::string& sql, bool count_
     fields.push_back(i);
   }
   PrintRows(query, header, fields);
+}
+
+bool FindCommand(const std::string& folder, const std::string& text) {
+  Query query("Query1");
+  OpenQuery1(query, folder, std::string(kStartSql));  // the fields checked, the index read
+  std::vector<std::uint32_t> records;
+  // A character the table cannot hold is in no entry, as in the Find window.
+  if (std::optional<std::string> bytes = CodePageText(query.CodePage()).FromUtf8(text)) {
+    records = FindEntries(FindTableFile(folder, std::string(kTableFileName)), *bytes);
+  }
+  query.PutInNameOrder(records);
+  query.Close();
+  Output out;
+  ExportEntries(folder, records, ExchangeFormat::kCsv, [&](std::string_view csv) {
+    out.Buffer() += csv;
+    out.MaybeFlush();
+  });
+  out.Flush();
+  return !records.empty();
 }
 
 void CheckCommand(const std::string& folder) {

@@ -273,6 +273,12 @@ int Dataset::RowOfRecord(long long n) const {
   return impl_->result.RowOf(static_cast<std::uint32_t>(n));
 }
 
+void Dataset::PutInNameOrder(std::vector<std::uint32_t>& records) const {
+  if (!Active()) return;
+  impl_->result.FollowIndex();
+  impl_->result.Index().PutInNameOrder(records);
+}
+
 long long Dataset::RecordNumber(int row) const {
   if (!Active() || row < 0 || row >= impl_->result.Count()) return -1;
   return impl_->result.RecordAt(row);

@@ -69,6 +69,9 @@ class Dataset {
   long long RecordNumber(int row) const;
   // The row that shows the file's record n, or -1.
   int RowOfRecord(long long n) const;
+  // Puts record numbers of the dataset's file in name order (records that are not live last, as
+  // given); on a closed dataset leaves them as they are.
+  void PutInNameOrder(std::vector<std::uint32_t>& records) const;
 
   // Reads one value of any row without making it current, for a grid that draws only what it
   // shows. field_index counts Fields(). Text is in the table's code page, trailing blanks cut.

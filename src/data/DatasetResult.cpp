@@ -127,19 +127,8 @@ void DatasetResult::EvaluateCondition() {
   }
 }
 
-// The rows of a scan, found in file order, in name order: the index's lists walked one key after
-// another, keeping the records found.
-void DatasetResult::PutInNameOrder() {
-  std::vector<bool> found(index_->keys.size());
-  for (const std::uint32_t n : rows_) found[n] = true;
-  std::size_t row = 0;
-  for (const std::vector<std::uint32_t>& list : index_->by_key) {
-    for (const std::uint32_t n : list) {
-      if (found[n]) rows_[row++] = n;
-    }
-  }
-  rows_.resize(row);
-}
+// The rows of a scan, found in file order, in name order.
+void DatasetResult::PutInNameOrder() { index_->PutInNameOrder(rows_); }
 
 int DatasetResult::RowOf(std::uint32_t n) const {
   if (whole_table_) {
@@ -165,6 +154,10 @@ void DatasetResult::FollowFile() {
   if (!whole_table_ || !table_) return;
   if (!table_->LooksUnchanged()) CatchUpIndex(*index_, *table_);
   if (rows_generation_ != index_->generation) Reevaluate();
+}
+
+void DatasetResult::FollowIndex() {
+  if (table_ && !table_->LooksUnchanged()) CatchUpIndex(*index_, *table_);
 }
 
 const std::string* DatasetResult::RecordOfRow(int row) const {

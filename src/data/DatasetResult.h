@@ -57,6 +57,8 @@ class DatasetResult {
   // A result without condition catches up with changes to the file; one with a condition is
   // left as it is.
   void FollowFile();
+  // Brings the index (not the rows) up to date with the file, whatever the condition.
+  void FollowIndex();
 
   int Count() const;
   bool Empty() const { return Count() == 0; }

@@ -6,7 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <string_view>
+#include <exception>
 #include <thread>
 #include <list>
 #include <mutex>
@@ -34,32 +34,44 @@ std::list<CacheEntry>& Cache() {
   return *cache;
 }
 
+// A field's value without its trailing blanks and NULs; eight blanks at a time, since names
+// are mostly short in wide fields.
+std::size_t TrimmedLength(const unsigned char* value, std::size_t width) {
+  std::size_t n = width;
+  while (n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, value + n - 8, 8);
+    if (word != 0x2020202020202020ull) break;
+    n -= 8;
+  }
+  while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\0')) --n;
+  return n;
+}
+
 // The bytes that name order compares for a record: its key, the folded rest of NAME1, a 0 (no
 // folded byte is 0, so a shorter NAME1 comes first), the folded NAME2. Writes at most `room`
-// bytes and returns the whole length.
+// bytes and returns the whole length, or room + 1 for any longer one.
 std::size_t NameSequence(const TableIndex& index, const unsigned char* record, std::uint8_t* out,
                          std::size_t room) {
+  const std::uint8_t* fold = index.fold;
   std::size_t length = 0;
-  auto put = [&](std::uint8_t b) {
-    if (length < room) out[length] = b;
-    ++length;
-  };
-  auto value = [&](int offset, int width) {
-    return TrimFieldValue(std::string_view(reinterpret_cast<const char*>(record) + offset,
-                                           static_cast<std::size_t>(width)));
-  };
-  if (index.name1_offset < 0) {
-    put(1);
-  } else {
-    put(index.fold[record[index.name1_offset]]);
-    const std::string_view name1 = value(index.name1_offset, index.name1_width);
-    for (std::size_t i = 1; i < name1.size(); ++i) put(index.fold[static_cast<std::uint8_t>(name1[i])]);
-  }
-  put(0);
-  if (index.name2_offset >= 0) {
-    for (const char c : value(index.name2_offset, index.name2_width)) {
-      put(index.fold[static_cast<std::uint8_t>(c)]);
+  auto put_value = [&](int offset, int width, std::size_t from) {
+    const unsigned char* value = record + offset;
+    const std::size_t end = TrimmedLength(value, static_cast<std::size_t>(width));
+    for (std::size_t i = from; i < end; ++i) {
+      if (length == room) return false;
+      out[length++] = fold[value[i]];
     }
+    return true;
+  };
+  out[length++] = index.name1_offset < 0 ? 1 : fold[record[index.name1_offset]];
+  if (index.name1_offset >= 0 && !put_value(index.name1_offset, index.name1_width, 1)) {
+    return room + 1;
+  }
+  if (length == room) return room + 1;
+  out[length++] = 0;
+  if (index.name2_offset >= 0 && !put_value(index.name2_offset, index.name2_width, 0)) {
+    return room + 1;
   }
   return length;
 }
@@ -67,33 +79,45 @@ std::size_t NameSequence(const TableIndex& index, const unsigned char* record, s
 // Room for the whole sequence of any record: two fields of at most 255 bytes and the 0.
 constexpr std::size_t kSequenceRoom = 2 * 255 + 2;
 
-// A record's place in name order while the lists are sorted after a reading: the first bytes of
-// its sequence (0 after its end), whether the sequence is longer, and its number. Two keys that
-// differ in their bytes are ordered by them; equal ones by the number unless one was cut, when
-// the records themselves are read.
+// A record's place in name order while the lists are sorted after a reading: the first 19 bytes
+// of its sequence (0 after its end) as three numbers, whether the sequence is longer (the lowest
+// bit, so that an equal sequence that ends comes first), and its number. Two keys that differ in
+// their bytes are ordered by them; equal ones by the number unless both were cut, when the
+// records themselves are read.
 constexpr std::size_t kSortText = 19;
 struct SortKey {
-  std::uint8_t text[kSortText];
-  std::uint8_t truncated;
+  std::uint64_t high;  // bytes 0-7, the first the most significant
+  std::uint64_t middle;  // bytes 8-15
+  std::uint32_t low;   // bytes 16-18, then the cut bit
   std::uint32_t n;
+  std::uint8_t Key() const { return static_cast<std::uint8_t>(high >> 56); }
 };
 static_assert(sizeof(SortKey) == 24);
+
+SortKey MakeSortKey(const TableIndex& index, const unsigned char* record, std::uint32_t n) {
+  std::uint8_t bytes[kSortText + 1] = {};
+  const bool cut = NameSequence(index, record, bytes, kSortText) > kSortText;
+  SortKey k{0, 0, 0, n};
+  for (int i = 0; i < 8; ++i) k.high = k.high << 8 | bytes[i];
+  for (int i = 8; i < 16; ++i) k.middle = k.middle << 8 | bytes[i];
+  k.low = static_cast<std::uint32_t>(bytes[16]) << 24 | static_cast<std::uint32_t>(bytes[17]) << 16 |
+          static_cast<std::uint32_t>(bytes[18]) << 8 | (cut ? 1u : 0u);
+  return k;
+}
 
 struct ScanContext {
   const TableIndex* index;
   std::uint32_t record_length;
-  std::uint8_t* keys;  // of record `base`
-  std::uint32_t base;
   std::uint32_t live;
-  SortKey* sort_keys;  // one per live record, in file order; nullptr without NAME1
+  SortKey* sort_keys;  // one per record, by record number; nullptr without NAME1
 };
 
 // The loop that an open of a large table spends its time in: one byte of output per record, and
-// the name-order key of each live one.
+// the name-order key of each live one (a deleted one's key is 0, the deleted mark).
 void VisitRun(const unsigned char* records, std::uint32_t first, std::uint32_t count,
               void* context) {
   auto* c = static_cast<ScanContext*>(context);
-  std::uint8_t* keys = c->keys + (first - c->base);
+  std::uint8_t* keys = const_cast<std::uint8_t*>(c->index->keys.data()) + first;
   const std::uint32_t length = c->record_length;
   std::uint32_t live = 0;
   if (c->index->name1_offset < 0) {
@@ -104,23 +128,26 @@ void VisitRun(const unsigned char* records, std::uint32_t first, std::uint32_t c
   } else {
     const std::uint8_t* fold = c->index->fold;
     const int at = c->index->name1_offset;
-    SortKey* sort = c->sort_keys + c->live;
-    std::uint8_t sequence[kSequenceRoom];
+    SortKey* sort = c->sort_keys + first;
     for (std::uint32_t i = 0; i < count; ++i, records += length) {
-      const std::uint8_t key = fold[records[at]];
       const bool deleted = records[0] == kDbfDeleted;
-      keys[i] = deleted ? TableIndex::kDeleted : key;
-      if (deleted) continue;
-      const std::size_t total = NameSequence(*c->index, records, sequence, kSortText);
-      SortKey& k = sort[live++];
-      const std::size_t kept = std::min(total, kSortText);
-      std::memcpy(k.text, sequence, kept);
-      std::memset(k.text + kept, 0, kSortText - kept);
-      k.truncated = total > kSortText;
-      k.n = first + i;
+      keys[i] = deleted ? TableIndex::kDeleted : fold[records[at]];
+      if (deleted) {
+        sort[i] = SortKey{0, 0, 0, first + i};
+      } else {
+        sort[i] = MakeSortKey(*c->index, records, first + i);
+        ++live;
+      }
     }
   }
   c->live += live;
+}
+
+// How many threads a reading of `records` records uses: one for a small table, else as many as
+// there are cores (up to sixteen).
+unsigned ReadingThreads(std::uint32_t records) {
+  if (records < 200'000) return 1;
+  return std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
 }
 
 // The key of a first byte: folded for matching, NUL padding read as an empty value (a blank),
@@ -139,42 +166,58 @@ const std::uint8_t* MakeKeyFold(bool accents) {
   return tables[accents ? 1 : 0].data();
 }
 
-struct SortLess {
-  const TableIndex* index;
-  const DbfTable* table;
-  bool operator()(const SortKey& a, const SortKey& b) const {
-    const int c = std::memcmp(a.text, b.text, kSortText);
-    if (c != 0) return c < 0;
-    if ((a.truncated | b.truncated) == 0) return a.n < b.n;
-    thread_local std::string ra, rb;
-    if (!table->ReadRecord(a.n, ra) || !table->ReadRecord(b.n, rb)) return a.n < b.n;
-    return index->CompareNames(reinterpret_cast<const unsigned char*>(ra.data()), a.n,
-                               reinterpret_cast<const unsigned char*>(rb.data()), b.n) < 0;
-  }
-};
+bool SortLess(const SortKey& a, const SortKey& b) {
+  if (a.high != b.high) return a.high < b.high;
+  if (a.middle != b.middle) return a.middle < b.middle;
+  if (a.low != b.low) return a.low < b.low;
+  return a.n < b.n;
+}
 
-// Sorts the keys of each bucket (the keys grouped by their first byte, the index key), several
-// buckets at once on a large table.
-void SortBuckets(SortKey* sort_keys, const std::array<std::uint32_t, 257>& starts,
-                 const SortLess& less) {
-  std::vector<int> order;
-  for (int key = 0; key < 256; ++key) {
-    if (starts[key + 1] - starts[key] > 1) order.push_back(key);
+// Keys that are equal and both cut are ordered by number by SortLess; each run of them is put in
+// name order from the records, each read once.
+void OrderCutRuns(SortKey* begin, SortKey* end, const TableIndex& index, const DbfTable& table) {
+  std::string record;
+  std::vector<std::pair<std::vector<std::uint8_t>, std::uint32_t>> run;
+  for (SortKey* p = begin; p < end;) {
+    SortKey* q = p + 1;
+    if ((p->low & 1) != 0) {
+      while (q < end && q->high == p->high && q->middle == p->middle && q->low == p->low) ++q;
+    }
+    if (q - p > 1) {
+      run.clear();
+      for (SortKey* k = p; k < q; ++k) {
+        std::vector<std::uint8_t> sequence(kSequenceRoom);
+        std::size_t length = 0;
+        if (table.ReadRecord(k->n, record)) {
+          length = NameSequence(index, reinterpret_cast<const unsigned char*>(record.data()),
+                                sequence.data(), kSequenceRoom);
+        }
+        sequence.resize(length);
+        run.emplace_back(std::move(sequence), k->n);
+      }
+      std::sort(run.begin(), run.end());
+      for (std::size_t i = 0; i < run.size(); ++i) p[i].n = run[i].second;
+    }
+    p = q;
   }
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    return starts[a + 1] - starts[a] > starts[b + 1] - starts[b];
-  });
+}
+
+// Sorts the keys of each bucket (the keys grouped by their first two bytes), on several threads
+// for a large table; the buckets of one index key follow each other.
+void SortBuckets(SortKey* sort_keys, const std::vector<std::uint32_t>& starts,
+                 const TableIndex& index, const DbfTable& table) {
+  const std::size_t buckets = starts.size() - 1;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < order.size();) {
-      const int key = order[i];
-      std::sort(sort_keys + starts[key], sort_keys + starts[key + 1], less);
+    for (std::size_t b; (b = next.fetch_add(1)) < buckets;) {
+      if (starts[b + 1] - starts[b] < 2) continue;
+      SortKey* begin = sort_keys + starts[b];
+      SortKey* end = sort_keys + starts[b + 1];
+      std::sort(begin, end, SortLess);
+      OrderCutRuns(begin, end, index, table);
     }
   };
-  const std::uint32_t total = starts[256];
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned helpers =
-      total < 200'000 ? 0 : std::min<unsigned>(std::min(cores, 8u) - 1, order.size());
+  const unsigned helpers = ReadingThreads(starts.back()) - 1;
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
   work();
@@ -182,7 +225,7 @@ void SortBuckets(SortKey* sort_keys, const std::array<std::uint32_t, 257>& start
 }
 
 // The per-key lists and the block counts, from the keys; each list in name order from the sort
-// keys of the live records (in file order), when the table has NAME1.
+// keys (one per record, by number), when the table has NAME1.
 void BuildLists(TableIndex& index, const DbfTable& table, SortKey* sort_keys) {
   const std::vector<std::uint8_t>& keys = index.keys;
   std::array<std::uint32_t, 256> counts{};
@@ -203,30 +246,28 @@ void BuildLists(TableIndex& index, const DbfTable& table, SortKey* sort_keys) {
     ++live;
   }
   if (sort_keys == nullptr) return;
-  // The keys into buckets by their first byte in place (each goes straight to its bucket), then
-  // each bucket sorted.
-  std::array<std::uint32_t, 257> starts{};
-  for (int key = 0; key < 256; ++key) {
-    starts[key + 1] = starts[key] + (key == TableIndex::kDeleted ? 0 : counts[key]);
-  }
-  std::array<std::uint32_t, 256> cursor{};
-  std::copy(starts.begin(), starts.end() - 1, cursor.begin());
-  for (int key = 0; key < 256; ++key) {
-    while (cursor[key] < starts[key + 1]) {
-      SortKey& k = sort_keys[cursor[key]];
-      const std::uint8_t home = k.text[0];
-      if (home == key) {
-        ++cursor[key];
+  // The keys into buckets by their first two bytes in place (each goes straight to its bucket),
+  // so that even the largest letter is sorted in many parts at once.
+  constexpr std::size_t kBuckets = 1 << 16;
+  auto bucket_of = [](const SortKey& k) { return static_cast<std::size_t>(k.high >> 48); };
+  std::vector<std::uint32_t> starts(kBuckets + 1, 0);
+  for (std::uint32_t i = 0; i < count; ++i) ++starts[bucket_of(sort_keys[i]) + 1];
+  for (std::size_t b = 0; b < kBuckets; ++b) starts[b + 1] += starts[b];
+  std::vector<std::uint32_t> cursor(starts.begin(), starts.end() - 1);
+  for (std::size_t b = 0; b < kBuckets; ++b) {
+    while (cursor[b] < starts[b + 1]) {
+      SortKey& k = sort_keys[cursor[b]];
+      const std::size_t home = bucket_of(k);
+      if (home == b) {
+        ++cursor[b];
       } else {
         std::swap(k, sort_keys[cursor[home]++]);
       }
     }
   }
-  SortBuckets(sort_keys, starts, SortLess{&index, &table});
-  for (int key = 1; key < 256; ++key) {
-    for (std::uint32_t i = starts[key]; i < starts[key + 1]; ++i) {
-      index.by_key[key].push_back(sort_keys[i].n);
-    }
+  SortBuckets(sort_keys, starts, index, table);
+  for (std::uint32_t i = starts[1 << 8]; i < count; ++i) {  // key 0 (deleted) left out
+    index.by_key[sort_keys[i].Key()].push_back(sort_keys[i].n);
   }
 }
 
@@ -246,13 +287,32 @@ void Rebuild(TableIndex& index, const DbfTable& table) {
   index.fold = MakeKeyFold(index.fold_accents);
   index.keys.assign(table.RecordCount(), TableIndex::kDeleted);
   index.keys.shrink_to_fit();
-  // One sort key per record for the time of the reading (its pages are touched only for live
-  // records), given back before the index is used.
+  // One sort key per record for the time of the reading, given back before the index is used.
+  // The file is read in as many parts as there are threads for it.
+  const std::uint32_t count = table.RecordCount();
   std::unique_ptr<SortKey[]> sort_keys;
-  if (index.name1_offset >= 0) sort_keys.reset(new SortKey[std::max<std::uint32_t>(1, table.RecordCount())]);
-  ScanContext context{&index, layout.record_length, index.keys.data(), 0, 0, sort_keys.get()};
-  table.Scan(0, table.RecordCount(), VisitRun, &context);
-  index.live = context.live;
+  if (index.name1_offset >= 0) sort_keys.reset(new SortKey[std::max<std::uint32_t>(1, count)]);
+  const unsigned parts = ReadingThreads(count);
+  std::vector<ScanContext> contexts(parts, ScanContext{&index, layout.record_length, 0, sort_keys.get()});
+  std::vector<std::exception_ptr> errors(parts);
+  auto read_part = [&](unsigned part) {
+    const std::uint32_t first = static_cast<std::uint32_t>(std::uint64_t{count} * part / parts);
+    const std::uint32_t last = static_cast<std::uint32_t>(std::uint64_t{count} * (part + 1) / parts);
+    try {
+      table.Scan(first, last, VisitRun, &contexts[part]);
+    } catch (...) {
+      errors[part] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned part = 1; part < parts; ++part) threads.emplace_back(read_part, part);
+  read_part(0);
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+  index.live = 0;
+  for (const ScanContext& c : contexts) index.live += c.live;
   BuildLists(index, table, sort_keys.get());
   ++index.readings;
 }
@@ -349,6 +409,25 @@ std::int64_t TableIndex::NameOrderPositionOf(const DbfTable& table, std::uint32_
   if (n >= keys.size() || keys[n] == kDeleted) return -1;
   const std::int64_t at = FindInList(by_key[keys[n]], table, n);
   return at < 0 ? -1 : KeyStarts()[keys[n]] + at;
+}
+
+void TableIndex::PutInNameOrder(std::vector<std::uint32_t>& records) const {
+  std::vector<bool> given(keys.size());
+  std::vector<std::uint32_t> others;
+  for (const std::uint32_t n : records) {
+    if (n < keys.size() && keys[n] != kDeleted) {
+      given[n] = true;
+    } else {
+      others.push_back(n);
+    }
+  }
+  std::size_t row = 0;
+  for (const std::vector<std::uint32_t>& list : by_key) {
+    for (const std::uint32_t n : list) {
+      if (given[n]) records[row++] = n;
+    }
+  }
+  std::copy(others.begin(), others.end(), records.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
 void TableIndex::NoteAppended(const DbfTable& table, std::uint32_t first,

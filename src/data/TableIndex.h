@@ -82,6 +82,9 @@ struct TableIndex {
   // record n (-1 when it is not live).
   std::uint32_t NameOrderRecordAt(std::uint32_t row) const;
   std::int64_t NameOrderPositionOf(const DbfTable& table, std::uint32_t n) const;
+  // Puts records of the file (each once) in name order: the live ones as the lists hold them,
+  // then those that are no live record of the index, in the order given.
+  void PutInNameOrder(std::vector<std::uint32_t>& records) const;
   // Our own changes, already written to the file by `table`. The caller synced the index with
   // the file just before writing, so the file's new signature is ours to take.
   void NoteAppended(const DbfTable& table, std::uint32_t first, const std::string* records,
