@@ -87,7 +87,7 @@ void ImportCommand(const std::string& folder, const std::string& file,
   // the whole table.
   const std::string table_name = ParseSelect(kStartSql).table;  // as Query1 names it
   const std::string path = FindTableFile(folder, table_name);
-  if (path.empty()) throw AppError(MissingTableMessage(folder, table_name));
+  if (path.empty()) throw AppError(MissingTableMessage(folder, table_name), ErrorKind::kMissing);
   const DbfLayout layout = DbfTable::Open(path)->Layout();
   MatchEntryFields(layout, "Query1");
   const std::string code_page = CodePageOfLanguageDriver(layout.language_driver);
@@ -112,7 +112,7 @@ void ImportCommand(const std::string& folder, const std::string& file,
   std::printf("%zu entries imported\n", check.entries.Size());
 }
 
-void ExportCommand(const std::string& folder, ExchangeFormat format) {
+void ExportCommand(const std::string& folder, const ExportOptions& options) {
   Query query("Query1");
   OpenQuery1(query, folder, std::string(kStartSql));  // the fields checked as the program does
   query.Close();
@@ -126,7 +126,7 @@ void ExportCommand(const std::string& folder, ExchangeFormat format) {
   }
   table.Close();
   Output out;
-  ExportEntries(folder, records, format, [&](std::string_view text) {
+  ExportEntries(folder, records, options, [&](std::string_view text) {
     out.Buffer() += text;
     out.MaybeFlush();
   });
@@ -180,7 +180,7 @@ bool FindCommand(const std::string& folder, const std::string& text) {
   query.PutInNameOrder(records);
   query.Close();
   Output out;
-  ExportEntries(folder, records, ExchangeFormat::kCsv, [&](std::string_view csv) {
+  ExportEntries(folder, records, ExportOptions{}, [&](std::string_view csv) {
     out.Buffer() += csv;
     out.MaybeFlush();
   });

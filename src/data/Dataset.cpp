@@ -484,7 +484,8 @@ void Query::DefineFields() {
 void Query::OpenResult() {
   SelectStatement statement = ParseSelect(SqlText());
   const std::string path = FindTableFile(database_name_, statement.table);
-  if (path.empty()) throw AppError(MissingTableMessage(database_name_, statement.table));
+  if (path.empty())
+    throw AppError(MissingTableMessage(database_name_, statement.table), ErrorKind::kMissing);
   Result().Attach(path);
   const DbfLayout& layout = Result().Layout();
   const std::vector<int> slots = MatchEntryFields(layout, name_);
@@ -509,7 +510,8 @@ void Table::SetTableName(const std::string& name) {
 
 void Table::OpenResult() {
   const std::string path = FindTableFile(database_name_, table_name_);
-  if (path.empty()) throw AppError(MissingTableMessage(database_name_, table_name_));
+  if (path.empty())
+    throw AppError(MissingTableMessage(database_name_, table_name_), ErrorKind::kMissing);
   Result().Attach(path);
   Result().SetFileOrder(true);
   // A table takes whatever fields the file has. Reopening the same layout keeps its Field

@@ -32,7 +32,7 @@ done
 try=$'\nTry \'quillory-table --help\'.'
 expect_error "quillory-table: no command given$try"
 expect_error "quillory-table: unknown command 'frobnicate'$try" frobnicate "$work"
-expect_error "quillory-table: usage: quillory-table export FOLDER [--format csv|vcard]$try" export
+expect_error "quillory-table: usage: quillory-table export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet]$try" export
 expect_error "quillory-table: unknown option '--count' for export$try" export --count "$work"
 expect_error "quillory-table: N must be a number, not '12x'$try" generate "$work/g" 12x
 
@@ -223,13 +223,15 @@ done
 [[ $sum -lt $((20000 - deleted)) && $sum -gt $((19900 - deleted)) ]] ||
   fail "letters of a generated table add up to $sum of $((20000 - deleted))"
 
-# --- the example table the build puts beside the program ----------------------------------------
-expect_eq "$("$tool" check "$bin")" "ok 148" "the example table"
-expect_eq "$("$tool" export "$bin")" "$(tr -d '\r' <"$src/examples/addresses.csv")" \
+# --- the example table, made as the build makes the one beside the program -----------------------
+example="$work/example"
+make_example_table "$example"
+expect_eq "$("$tool" check "$example")" "ok 148" "the example table"
+expect_eq "$("$tool" export "$example")" "$(tr -d '\r' <"$src/examples/addresses.csv")" \
   "the example table holds exactly the example CSV"
-expect_eq "$("$tool" query --count "$bin" 'select * from Vesk where Name1 like "X%"')" "0" \
+expect_eq "$("$tool" query --count "$example" 'select * from Vesk where Name1 like "X%"')" "0" \
   "the example has a letter without entries"
-"$tool" query "$bin" 'select * from Vesk where Name1 like "A%"' | grep -q '^A,' ||
+"$tool" query "$example" 'select * from Vesk where Name1 like "A%"' | grep -q '^A,' ||
   fail "the entry named just A is listed under A"
 
 finish
