@@ -527,5 +527,37 @@ TEST(EntryImport, AStoppedCheckOrAppendAddsNothing) {
   EXPECT_EQ(all[3000].name1, "Entry 2999");
 }
 
+// Another program renames a copy of the table over VESK.DBF while an import appends (as packing
+// programs save a table): the import went into the unlinked file, so it must fail and say so,
+// not report its entries imported. Both the tool and File, Import append through this call.
+TEST(EntryImport, AnImportIntoATableReplacedMeanwhileFails) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += Card("N:Entry " + std::to_string(i));
+  const ImportCheck check = Check(text);
+  ASSERT_TRUE(check.Ok());
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Already here"}, {"And here"}});
+  const std::string copy_folder = testing::MakeTempFolder();
+  testing::WriteTestTable(copy_folder, {{"Packed"}});
+  bool replaced = false;
+  const std::string error = testing::ErrorOf([&] {
+    AppendEntryBatch(folder, check.entries, [&](std::uint64_t, std::uint64_t) {
+      if (!replaced) {
+        replaced = ::rename((copy_folder + "VESK.DBF").c_str(), (folder + "VESK.DBF").c_str()) == 0;
+      }
+      return true;
+    });
+  });
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(error,
+            "Table " + folder +
+                "VESK.DBF was replaced or removed by another program while "
+                "2000 entries were added to it, so they went into the old file and are not in "
+                "the table; open it again and add them again");
+  const std::vector<TestEntry> now = testing::ReadTestTable(folder);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(now[0].name1, "Packed");
+}
+
 }  // namespace
 }  // namespace quillory
