@@ -48,9 +48,12 @@ class Output {
   std::string buffer_;
 };
 
+// Makes the folder and the folders above it; an existing folder is no error. Raises with the
+// system's reason (permission denied, ...) when it cannot be made.
 void MakeFolder(const std::string& folder) {
   std::error_code error;
-  std::filesystem::create_directories(folder, error);  // an existing folder is no error
+  std::filesystem::create_directories(folder, error);
+  if (error) throw SystemFault("Cannot create the folder " + folder, error.value());
 }
 
 // Prints the header line, then every row of the result in its order: the given fields as
