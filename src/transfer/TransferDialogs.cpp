@@ -19,7 +19,8 @@ ExportDialog::ExportDialog(char letter, int letter_count, int all_count, QWidget
   LetterEntries = new QRadioButton(
       QStringLiteral("Entries under '%1' (%2)").arg(QLatin1Char(letter)).arg(letter_count), which);
   EveryEntry = new QRadioButton(QStringLiteral("All entries (%1)").arg(all_count), which);
-  LetterEntries->setChecked(true);
+  // The letter the user is looking at, unless it has nothing to export.
+  (letter_count > 0 ? LetterEntries : EveryEntry)->setChecked(true);
   which_column->addWidget(LetterEntries);
   which_column->addWidget(EveryEntry);
   column->addWidget(which);

@@ -184,6 +184,8 @@ class TransferCommandsTest : public QObject {
          "\xEF\xBB\xBFSurname / Company,Christian Names,"},
         {&ExportDialog::CsvFormat, "d.csv", "NAME1,NAME2,STREET,"},
     };
+    QVERIFY2(ExportDialog('Q', 0, 3, nullptr).EveryEntry->isChecked(),
+             "all entries when the letter has none");
     for (const Form& form : forms) {
       WhenModal<ExportDialog>([&](ExportDialog* dialog) {
         QVERIFY(dialog->VCardFormat->isChecked());
