@@ -344,8 +344,10 @@ void EntryChecker::Accept(EntryValues& entry) {
       std::optional<std::string> bytes =
           free_line < kNoteLines ? Convert(-1, "", line, text, false, &used) : std::nullopt;
       if (!bytes || bytes->size() > width) {
-        check_.unkept_extras.Add(At(line) + EntryName() + ": no room for '" + ShortName(text) +
-                                 "'");
+        const char* why = free_line == kNoteLines ? ": no room for '"
+                          : bytes ? ": too long for a notes line: '"
+                                  : ": has characters the table cannot hold: '";
+        check_.unkept_extras.Add(At(line) + EntryName() + why + ShortName(text) + "'");
         continue;
       }
       entry[kNotes1 + free_line] = std::move(*bytes);

@@ -306,6 +306,10 @@ std::vector<std::string> SplitStructured(std::string_view value, bool v21,
       components.emplace_back();
     } else if (c == ',' && !v21) {
       current += list_separator;
+      // "a, b" written without escaping its comma: one blank between, not two.
+      if (!list_separator.empty() && list_separator.back() == ' ') {
+        while (i + 1 < value.size() && value[i + 1] == ' ') ++i;
+      }
     } else {
       current += c;
     }
