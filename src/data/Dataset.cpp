@@ -268,6 +268,17 @@ void Dataset::MoveTo(int row) {
   impl_->RecordChanged();
 }
 
+int Dataset::RowOfRecord(long long n) const {
+  if (!Active() || n < 0 || n >= DatasetResult::kNoRecord) return -1;
+  return impl_->result.RowOf(static_cast<std::uint32_t>(n));
+}
+
+void Dataset::PutInNameOrder(std::vector<std::uint32_t>& records) const {
+  if (!Active()) return;
+  impl_->result.FollowIndex();
+  impl_->result.Index().PutInNameOrder(records);
+}
+
 long long Dataset::RecordNumber(int row) const {
   if (!Active() || row < 0 || row >= impl_->result.Count()) return -1;
   return impl_->result.RecordAt(row);
@@ -473,7 +484,8 @@ void Query::DefineFields() {
 void Query::OpenResult() {
   SelectStatement statement = ParseSelect(SqlText());
   const std::string path = FindTableFile(database_name_, statement.table);
-  if (path.empty()) throw AppError(MissingTableMessage(database_name_, statement.table));
+  if (path.empty())
+    throw AppError(MissingTableMessage(database_name_, statement.table), ErrorKind::kMissing);
   Result().Attach(path);
   const DbfLayout& layout = Result().Layout();
   const std::vector<int> slots = MatchEntryFields(layout, name_);
@@ -498,8 +510,10 @@ void Table::SetTableName(const std::string& name) {
 
 void Table::OpenResult() {
   const std::string path = FindTableFile(database_name_, table_name_);
-  if (path.empty()) throw AppError(MissingTableMessage(database_name_, table_name_));
+  if (path.empty())
+    throw AppError(MissingTableMessage(database_name_, table_name_), ErrorKind::kMissing);
   Result().Attach(path);
+  Result().SetFileOrder(true);
   // A table takes whatever fields the file has. Reopening the same layout keeps its Field
   // objects, so that references to them stay good.
   const DbfLayout& layout = Result().Layout();

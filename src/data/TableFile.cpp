@@ -54,7 +54,7 @@ void CreateEntryTable(const std::string& folder) {
   // header and an existing file is never replaced.
   std::string temp = JoinPath(folder, ".VESK.DBF.XXXXXX");
   int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw AppError("Cannot create table " + path + ": " + std::strerror(errno));
+  if (fd < 0) throw SystemFault("Cannot create table " + path, errno);
   bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
             fchmod(fd, 0644) == 0 && fsync(fd) == 0;
   int error = errno;
@@ -66,14 +66,15 @@ void CreateEntryTable(const std::string& folder) {
   ::unlink(temp.c_str());
   if (!ok) {
     if (error == EEXIST) throw AppError("A table " + path + " already exists");
-    throw AppError("Cannot create table " + path + ": " + std::strerror(error));
+    throw SystemFault("Cannot create table " + path, error);
   }
 }
 
 void AppendEntries(const std::string& folder,
                    const std::function<bool(std::array<std::string, kEntryFieldCount>&)>& next) {
   const std::string path = FindTableFile(folder, std::string(kTableFileName));
-  if (path.empty()) throw AppError(MissingTableMessage(folder, std::string(kTableFileName)));
+  if (path.empty())
+    throw AppError(MissingTableMessage(folder, std::string(kTableFileName)), ErrorKind::kMissing);
   auto table = DbfTable::Open(path);
   const std::vector<int> slots = MatchEntryFields(table->Layout(), "Table1");
   std::array<std::string, kEntryFieldCount> values;

@@ -34,9 +34,8 @@ QString ImportSummaryText(const ImportCheck& check, const QString& file_name) {
   if (check.Ok()) {
     QString text =
         Plural(check.entries.Size(), "entry", "entries") + QStringLiteral(" from ") + file_name;
-    if (!check.shortened.empty()) {
-      text += QStringLiteral(", ") + Plural(check.shortened.size(), "text", "texts") +
-              QStringLiteral(" shortened to fit");
+    for (const std::string& note : ImportNotes(check)) {
+      text += QLatin1Char('\n') + QString::fromStdString(note);
     }
     return text;
   }
@@ -55,7 +54,12 @@ ImportReportDialog::ImportReportDialog(const ImportCheck& check, const QString& 
   Summary->setWordWrap(true);
   column->addWidget(Summary);
 
-  QString details = Lines(check.Ok() ? check.shortened : check.faults);
+  QString details = Lines(check.faults);
+  for (const ImportReport* report : {&check.compacted, &check.shortened, &check.substituted,
+                                     &check.existing, &check.unkept_extras}) {
+    const QString lines = Lines(report->lines);
+    if (!lines.isEmpty()) details += (details.isEmpty() ? QString() : QStringLiteral("\n")) + lines;
+  }
   if (!check.Ok() && check.fault_count > check.faults.size()) {
     details += QStringLiteral("\n... and %1 more").arg(check.fault_count - check.faults.size());
   }
@@ -106,18 +110,36 @@ ExportDialog::ExportDialog(char letter, int letter_count, int all_count, QWidget
   LetterEntries = new QRadioButton(
       QStringLiteral("Entries under '%1' (%2)").arg(QLatin1Char(letter)).arg(letter_count), which);
   EveryEntry = new QRadioButton(QStringLiteral("All entries (%1)").arg(all_count), which);
-  LetterEntries->setChecked(true);
+  // The letter the user is looking at, unless it has nothing to export.
+  (letter_count > 0 ? LetterEntries : EveryEntry)->setChecked(true);
   which_column->addWidget(LetterEntries);
   which_column->addWidget(EveryEntry);
   column->addWidget(which);
 
   auto* format = new QGroupBox(QStringLiteral("Format"), this);
   auto* format_column = new QVBoxLayout(format);
-  VCardFormat = new QRadioButton(QStringLiteral("vCard 4.0 (.vcf), for contact programs"), format);
-  CsvFormat = new QRadioButton(QStringLiteral("CSV (.csv), for spreadsheets"), format);
+  auto add = [&](const QString& object_name, const QString& text, const QString& tip) {
+    auto* button = new QRadioButton(text, format);
+    button->setObjectName(object_name);
+    button->setToolTip(tip);
+    format_column->addWidget(button);
+    return button;
+  };
+  VCardFormat = add(QStringLiteral("VCardFormat"),
+                    QStringLiteral("vCard 3.0 (.vcf), for phones, mail and contact programs"),
+                    QStringLiteral("The version that phones, mail programs and contact "
+                                   "managers read best"));
+  VCard4Format = add(QStringLiteral("VCard4Format"), QStringLiteral("vCard 4.0 (.vcf)"),
+                     QStringLiteral("The newer version, for programs that ask for it"));
+  SpreadsheetFormat =
+      add(QStringLiteral("SpreadsheetFormat"), QStringLiteral("CSV (.csv), for spreadsheets"),
+          QStringLiteral("UTF-8 with a byte order mark, so that spreadsheet "
+                         "programs show every character right; the headings "
+                         "as this program names the fields"));
+  CsvFormat = add(QStringLiteral("CsvFormat"),
+                  QStringLiteral("CSV (.csv) with field names, for quillory-table and scripts"),
+                  QStringLiteral("The headings NAME1, NAME2, ... as the table names its fields"));
   VCardFormat->setChecked(true);
-  format_column->addWidget(VCardFormat);
-  format_column->addWidget(CsvFormat);
   column->addWidget(format);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -128,8 +150,13 @@ ExportDialog::ExportDialog(char letter, int letter_count, int all_count, QWidget
 
 bool ExportDialog::AllEntries() const { return EveryEntry->isChecked(); }
 
-ExchangeFormat ExportDialog::Format() const {
-  return CsvFormat->isChecked() ? ExchangeFormat::kCsv : ExchangeFormat::kVCard;
+ExportOptions ExportDialog::Options() const {
+  ExportOptions options;
+  const bool csv = CsvFormat->isChecked() || SpreadsheetFormat->isChecked();
+  options.format = csv ? ExchangeFormat::kCsv : ExchangeFormat::kVCard;
+  options.vcard_version = VCard4Format->isChecked() ? VCardVersion::k40 : VCardVersion::k30;
+  options.for_spreadsheet = SpreadsheetFormat->isChecked();
+  return options;
 }
 
 }  // namespace quillory
