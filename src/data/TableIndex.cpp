@@ -49,13 +49,23 @@ void VisitRun(const unsigned char* records, std::uint32_t first, std::uint32_t c
       keys[i] = records[0] == kDbfDeleted ? TableIndex::kDeleted : 1;
       live += keys[i];
     }
-  } else {
-    const std::uint8_t* fold = c->index->fold;
+  } else if (!c->index->fold.Utf8()) {
+    const std::uint8_t* fold = c->index->key_bytes;
     const int at = c->index->name1_offset;
     for (std::uint32_t i = 0; i < count; ++i, records += length) {
       const std::uint8_t key = fold[records[at]];
       const bool deleted = records[0] == kDbfDeleted;
       keys[i] = deleted ? TableIndex::kDeleted : key;
+      live += !deleted;
+    }
+  } else {
+    const TableIndex& index = *c->index;
+    const int at = index.name1_offset;
+    for (std::uint32_t i = 0; i < count; ++i, records += length) {
+      const bool deleted = records[0] == kDbfDeleted;
+      keys[i] =
+          deleted ? TableIndex::kDeleted
+                  : index.fold.FirstKey(records + at, static_cast<std::size_t>(index.name1_width));
       live += !deleted;
     }
   }
@@ -108,8 +118,10 @@ void Rebuild(TableIndex& index, const DbfTable& table) {
   const DbfLayout& layout = table.Layout();
   const int name1 = layout.FindField("NAME1");
   index.name1_offset = name1 >= 0 ? layout.fields[name1].offset : -1;
-  index.fold_accents = CodePageOfLanguageDriver(layout.language_driver) == "windows-1252";
-  index.fold = MakeKeyFold(index.fold_accents);
+  index.name1_width = name1 >= 0 ? layout.fields[name1].width : 0;
+  index.code_page = layout.code_page;
+  index.fold = TextFold(layout.code_page);
+  index.key_bytes = MakeKeyFold(layout.code_page == kWindows1252);
   index.keys.assign(table.RecordCount(), TableIndex::kDeleted);
   index.keys.shrink_to_fit();
   ScanContext context{&index, layout.record_length, index.keys.data(), 0, 0};
@@ -134,7 +146,7 @@ void Insert(std::vector<std::uint32_t>& list, std::uint32_t n) {
 std::uint8_t TableIndex::KeyOf(const unsigned char* record) const {
   if (record[0] == kDbfDeleted) return kDeleted;
   if (name1_offset < 0) return 1;
-  return fold[record[name1_offset]];
+  return fold.FirstKey(record + name1_offset, static_cast<std::size_t>(name1_width));
 }
 
 std::uint32_t TableIndex::LiveRecordAt(std::uint32_t row) const {
@@ -281,8 +293,11 @@ std::shared_ptr<TableIndex> AcquireIndex(DbfTable& table) {
     }
   }
   if (index->signature.header_length != table.Layout().header_length ||
-      index->signature.record_length != table.Layout().record_length) {
-    index->signature = FileSignature{};  // a different layout under the same inode
+      index->signature.record_length != table.Layout().record_length ||
+      index->code_page != table.CodePage()) {
+    // A different layout under the same inode, or a .cpg written or removed since: the keys
+    // were made for another table.
+    index->signature = FileSignature{};
   }
   SyncIndex(*index, table);
   return index;

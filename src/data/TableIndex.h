@@ -3,18 +3,20 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/DbfTable.h"
 #include "data/ForeignWriteWatch.h"
+#include "data/TextFold.h"
 
 namespace quillory {
 
 // A small in-memory index of a table file: one byte per record, 0 for a deleted record, else the
-// folded first byte of NAME1 (1 when the table has no NAME1); beside it, the live records of each
-// key in file order, and the live count before each block of records. It makes a letter's rows a
-// copy of one list, the whole table's rows a look-up by position, and the live count free, at
-// about five bytes a record.
+// key of NAME1's folded first character (TextFold::FirstKey; 1 when the table has no NAME1); beside
+// it, the live records of each key in file order, and the live count before each block of records.
+// It makes a letter's rows a copy of one list, the whole table's rows a look-up by position, and
+// the live count free, at about five bytes a record.
 //
 // One index per file (device and inode) is shared by every dataset of the process, so that
 // Query1's reopen on each letter costs no scan and Table1 sees Query1's changes at once. It is
@@ -28,8 +30,10 @@ struct TableIndex {
 
   FileSignature signature;  // of the file as indexed
   int name1_offset = -1;    // in the record, or -1
-  bool fold_accents = true;
-  const std::uint8_t* fold = nullptr;  // first byte of NAME1 -> key
+  int name1_width = 0;
+  std::string code_page;                     // the table's, as the keys were made
+  TextFold fold = TextFold("windows-1252");  // of the table's code page: NAME1 -> key
+  const std::uint8_t* key_bytes = nullptr;   // first byte of NAME1 -> key, in single-byte tables
   std::vector<std::uint8_t> keys;
   std::uint32_t live = 0;
   // The live records of each key, ascending (the list of kDeleted stays empty).

@@ -53,15 +53,19 @@ bool EntryChecker::Put(const std::string& where, int field, std::string_view utf
   if (!bytes) return false;
   const std::size_t width = static_cast<std::size_t>(kEntryFields[field].width);
   if (bytes->size() > width) {
+    // Widths are bytes; in a UTF-8 table a character takes one to four of them, so the
+    // message counts bytes there, and a cut never splits a character.
+    const std::string unit = IsUtf8(text_.CodePage()) ? " bytes" : " characters";
     if (!truncate_) {
-      Fault(where + ": " + std::to_string(bytes->size()) + " characters, longer than its " +
+      Fault(where + ": " + std::to_string(bytes->size()) + unit + ", longer than its " +
             std::to_string(width));
       ++check_.too_long;
       return false;
     }
+    const std::size_t cut = CharacterCut(*bytes, width, text_.CodePage());
     check_.shortened.push_back(where + ": shortened from " + std::to_string(bytes->size()) +
-                               " to " + std::to_string(width) + " characters");
-    bytes->resize(width);
+                               " to " + std::to_string(cut) + unit);
+    bytes->resize(cut);
   }
   entry[field] = std::move(*bytes);
   return true;
@@ -80,7 +84,8 @@ bool EntryChecker::PutNotes(const std::string& where, std::string_view utf8, Ent
     std::string_view rest = *bytes;
     while (rest.size() > width) {
       std::size_t cut = rest.rfind(' ', width);
-      if (cut == std::string_view::npos || cut == 0) cut = width;
+      if (cut == std::string_view::npos || cut == 0)
+        cut = CharacterCut(rest, width, text_.CodePage());
       pieces.emplace_back(rest.substr(0, cut));
       rest.remove_prefix(cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
     }
@@ -88,8 +93,9 @@ bool EntryChecker::PutNotes(const std::string& where, std::string_view utf8, Ent
   }
   if (pieces.size() > static_cast<std::size_t>(kNoteLines)) {
     const std::string what = std::to_string(pieces.size()) + " lines of up to " +
-                             std::to_string(width) + " characters, the table holds " +
-                             std::to_string(kNoteLines);
+                             std::to_string(width) +
+                             (IsUtf8(text_.CodePage()) ? " bytes" : " characters") +
+                             ", the table holds " + std::to_string(kNoteLines);
     if (!truncate_) {
       Fault(where + ": " + what);
       ++check_.too_long;

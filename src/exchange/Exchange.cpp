@@ -224,9 +224,7 @@ bool AppendEntryBatch(const std::string& folder, const EntryBatch& entries,
   return true;
 }
 
-std::string TableCodePage(const std::string& folder) {
-  return CodePageOfLanguageDriver(OpenTableFile(folder)->Layout().language_driver);
-}
+std::string TableCodePage(const std::string& folder) { return OpenTableFile(folder)->CodePage(); }
 
 bool ExportEntries(const std::string& folder, const std::vector<std::uint32_t>& records,
                    ExchangeFormat format, const std::function<void(std::string_view)>& write,
@@ -234,7 +232,7 @@ bool ExportEntries(const std::string& folder, const std::vector<std::uint32_t>& 
   const std::shared_ptr<DbfTable> table = OpenTableFile(folder);
   const DbfLayout& layout = table->Layout();
   const std::vector<int> slots = MatchEntryFields(layout, "Query1");
-  CodePageText text(CodePageOfLanguageDriver(layout.language_driver));
+  CodePageText text(layout.code_page);
   std::string out;
   if (format == ExchangeFormat::kCsv) {
     std::vector<std::string> header;

@@ -84,7 +84,7 @@ ImportCheck CheckImport(std::string_view text, const std::string& source, Exchan
 bool AppendEntryBatch(const std::string& folder, const EntryBatch& entries,
                       const ExchangeProgress& progress = {});
 
-// The code page of folder/VESK.DBF's text, read from its header.
+// The code page of folder/VESK.DBF's text: its .cpg's, else its header's (DbfTable::CodePage).
 std::string TableCodePage(const std::string& folder);
 
 // Writes the given records of folder/VESK.DBF (file record numbers; a record deleted since is

@@ -49,7 +49,7 @@ grep -q $'^VERSION:4.0\r$' "$work/example.vcard" || fail "export writes vCard 4.
 # The format follows the text when the name says nothing (standard input here).
 fresh "$work/stdin"
 "$tool" import "$work/stdin" - <"$work/example.vcard" >/dev/null || fail "vCard on standard input"
-expect_eq "$("$tool" check "$work/stdin")" "ok 148" "vCard recognised on standard input"
+expect_eq "$("$tool" check "$work/stdin")" "ok 148, code page windows-1252" "vCard recognised on standard input"
 
 # --- faults: every one listed, nothing appended ---------------------------------------------------
 t="$work/t"
