@@ -1,14 +1,15 @@
-// The main window's menu commands and the grid's double-click. Each is a short call into the
-// folder that does the work (entry, labels, transfer, toolkit), so that those folders need nothing
-// of the main window.
+// The main window's menu commands. Each feature folder hands its commands as rows of a table
+// (EntryMenuCommands, LabelMenuCommands, TransferMenuCommands, FindMenuCommands); the window's
+// own (Open, Exit, Help Contents, About) are the rows here. The handlers the rest of the program
+// knows by name run their row.
+#include "app/Browsing.h"
 #include "app/MainWindow.h"
 #include "entry/EntryCommands.h"
+#include "find/FindCommands.h"
 #include "labels/PrintCommand.h"
 #include "toolkit/Application.h"
 #include "toolkit/HelpViewer.h"
 #include "toolkit/MessageBoxes.h"
-#include "toolkit/Printer.h"
-#include "toolkit/TabSet.h"
 #include "transfer/TransferCommands.h"
 
 namespace quillory {
@@ -17,48 +18,50 @@ namespace {
 
 constexpr const char* kVersion = "1.0";
 
+MainWindow& Main(CommandContext& context) { return static_cast<BrowsingContext&>(context).Main(); }
+
+void Open(CommandContext& context) { Main(context).Open1Click(); }
+void Exit(CommandContext& context) { Main(context).Exit1Click(); }
+void HelpContents(CommandContext& context) { Main(context).HelpContents1Click(); }
+void About(CommandContext& context) { Main(context).About1Click(); }
+
+constexpr MenuCommand kAppCommands[] = {
+    {"Open1", "Open ...", "", HelpTopic::kNone, Open, MenuName::kFile, 100},
+    {"Exit1", "E&xit", "", HelpTopic::kFileAndHelpMenus, Exit, MenuName::kFile, 900},
+    {"HelpContents1", "Help &Contents", "", HelpTopic::kFileAndHelpMenus, HelpContents,
+     MenuName::kHelp, 100},
+    {"About1", "&About", "", HelpTopic::kFileAndHelpMenus, About, MenuName::kHelp, 200},
+};
+
 }  // namespace
 
-void MainWindow::PrintSetup1Click() { Printer::Instance().RunSetupDialog(this); }
+MenuCommandTable AppMenuCommands() { return kAppCommands; }
 
-void MainWindow::Print1Click() { OpenLabelDialog(Query1); }
-
-void MainWindow::Import1Click() {
-  if (!RunImportCommand(this, Query1)) return;
-  Query1.Refresh();  // the new entries of the current letter join the grid
-  ShowEntryCounts();
+// Every table of menu commands; a feature folder with commands of its own adds its table here.
+std::vector<MenuCommandTable> MainWindow::CommandTables() {
+  return {AppMenuCommands(), TransferMenuCommands(), LabelMenuCommands(), EntryMenuCommands(),
+          FindMenuCommands()};
 }
 
-void MainWindow::Export1Click() {
-  RunExportCommand(this, Query1, Table1, char('A' + TabSet1->TabIndex()));
+void MainWindow::RunCommand(const char* object_name) {
+  const std::vector<MenuCommandTable> tables = CommandTables();
+  if (const MenuCommand* row = FindMenuCommand(tables, object_name)) row->handler(*browsing_);
 }
+
+void MainWindow::PrintSetup1Click() { RunCommand("PrintSetup1"); }
+void MainWindow::Print1Click() { RunCommand("Print1"); }
+void MainWindow::DBGrid1DblClick() { RunCommand("ViewEntry1"); }
+void MainWindow::ViewEntry1Click() { DBGrid1DblClick(); }
+void MainWindow::AddEntry1Click() { RunCommand("AddEntry1"); }
+void MainWindow::AmendEntry1Click() { RunCommand("AmendEntry1"); }
+void MainWindow::DeleteEntry1Click() { RunCommand("DeleteEntry1"); }
+void MainWindow::UndoDelete1Click() { RunCommand("UndoDelete1"); }
 
 void MainWindow::Exit1Click() { close(); }
 
-void MainWindow::DBGrid1DblClick() { RunEntryDialog(Query1, *DataSource2, this, EntryMode::View); }
-
-void MainWindow::ViewEntry1Click() { DBGrid1DblClick(); }
-
-void MainWindow::AddEntry1Click() {
-  RunEntryDialog(Query1, *DataSource2, this, EntryMode::Add);
-  ShowEntryCounts();
-}
-
-void MainWindow::AmendEntry1Click() {
-  RunEntryDialog(Query1, *DataSource2, this, EntryMode::Amend);
-}
-
-void MainWindow::DeleteEntry1Click() {
-  const long long record = Query1.RecordNumber(Query1.RecNo());
-  if (DeleteCurrentEntry(Query1, Table1)) {
-    RememberDeleted(record);
-    ShowEntryCounts();
-  }
-}
-
 void MainWindow::HelpContents1Click() {
   Application::Instance().SetHelpFile(QStringLiteral("Pellanor.hlp"));
-  ShowHelpTopic(1);
+  ShowHelpTopic(TopicNumber(HelpTopic::kContents));
 }
 
 void MainWindow::About1Click() {

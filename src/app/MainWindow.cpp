@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/Browsing.h"
 #include "caption/GradientCaption.h"
 #include "data/LetterQuery.h"
 #include "toolkit/Application.h"
@@ -85,55 +86,43 @@ void MainWindow::CreateDataObjects() {
   Query1.ClearSql();
   Query1.AddSql(std::string(kStartSql));
   DataSource2 = std::make_unique<DataSource>(Query1);
+  browsing_ = std::make_unique<BrowsingContext>(*this);
 }
 
+// The menus, with the rows of every folder's command table; the members the program knows the
+// items by are looked up by their names.
 void MainWindow::CreateMenu() {
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
   setMenuBar(MainMenu1);
   File1 = MainMenu1->addMenu(QStringLiteral("&File"));
-  Open1 = File1->addAction(QStringLiteral("Open ..."));
-  Import1 = File1->addAction(QStringLiteral("Import ..."));
-  Export1 = File1->addAction(QStringLiteral("Export ..."));
-  PrintSetup1 = File1->addAction(QStringLiteral("Print Setup ..."));
-  Print1 = File1->addAction(QStringLiteral("Print"));
-  Print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  File1->addSeparator();
-  Exit1 = File1->addAction(QStringLiteral("E&xit"));
   Edit1 = MainMenu1->addMenu(QStringLiteral("&Edit"));
-  AddEntry1 = Edit1->addAction(QStringLiteral("Add Entry"));
-  AddEntry1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-  AmendEntry1 = Edit1->addAction(QStringLiteral("Amend Entry"));
-  AmendEntry1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-  DeleteEntry1 = Edit1->addAction(QStringLiteral("Delete Entry"));
-  DeleteEntry1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-  ViewEntry1 = Edit1->addAction(QStringLiteral("View Entry"));
-  ViewEntry1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-  AddFindItems();
   Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
-  HelpContents1 = Help1->addAction(QStringLiteral("Help &Contents"));
-  Help1->addSeparator();
-  About1 = Help1->addAction(QStringLiteral("&About"));
-  for (QMenu* menu : {File1, Edit1, Help1}) {
-    // Shortcuts belong to the window, so they work while the menus are closed.
-    for (QAction* action : menu->actions()) action->setShortcutContext(Qt::WindowShortcut);
+  NameComponents({{File1, "File1"}, {Edit1, "Edit1"}, {Help1, "Help1"}});
+  const std::vector<MenuCommandTable> tables = CommandTables();
+  for (const auto& [menu, name] :
+       {std::pair{File1, MenuName::kFile}, std::pair{Edit1, MenuName::kEdit},
+        std::pair{Help1, MenuName::kHelp}}) {
+    AddMenuCommands(*menu, name, tables, *browsing_);
   }
-  NameComponents({{File1, "File1"},
-                  {Edit1, "Edit1"},
-                  {Help1, "Help1"},
-                  {Open1, "Open1"},
-                  {Import1, "Import1"},
-                  {Export1, "Export1"},
-                  {PrintSetup1, "PrintSetup1"},
-                  {Print1, "Print1"},
-                  {Exit1, "Exit1"},
-                  {AddEntry1, "AddEntry1"},
-                  {AmendEntry1, "AmendEntry1"},
-                  {DeleteEntry1, "DeleteEntry1"},
-                  {ViewEntry1, "ViewEntry1"},
-                  {HelpContents1, "HelpContents1"},
-                  {About1, "About1"}});
-  AddLabelSheetItems();
+  const std::pair<QAction**, const char*> named[] = {{&Open1, "Open1"},
+                                                     {&Import1, "Import1"},
+                                                     {&Export1, "Export1"},
+                                                     {&PrintSetup1, "PrintSetup1"},
+                                                     {&Print1, "Print1"},
+                                                     {&PrintLabels1, "PrintLabels1"},
+                                                     {&Exit1, "Exit1"},
+                                                     {&AddEntry1, "AddEntry1"},
+                                                     {&AmendEntry1, "AmendEntry1"},
+                                                     {&DeleteEntry1, "DeleteEntry1"},
+                                                     {&ViewEntry1, "ViewEntry1"},
+                                                     {&Find1, "Find1"},
+                                                     {&UndoDelete1, "UndoDelete1"},
+                                                     {&HelpContents1, "HelpContents1"},
+                                                     {&About1, "About1"}};
+  for (const auto& [member, name] : named) {
+    *member = MainMenu1->findChild<QAction*>(QLatin1String(name));
+  }
 }
 
 // The banner, the tab strip and the grid, one above the other.
@@ -221,36 +210,22 @@ void MainWindow::CreateOpenDialog() {
 }
 
 // The help topic that F1 shows on each part of the window and each menu item.
+// (The menu items' topics are in their rows.)
 void MainWindow::SetHelpContexts() {
-  const std::pair<QAction*, int> actions[] = {
-      {File1->menuAction(), 4}, {Import1, 4},    {Export1, 4},
-      {PrintSetup1, 4},         {Print1, 8},     {Exit1, 4},
-      {Edit1->menuAction(), 7}, {AddEntry1, 7},  {AmendEntry1, 7},
-      {DeleteEntry1, 7},        {ViewEntry1, 3}, {Help1->menuAction(), 4},
-      {HelpContents1, 4},       {About1, 4}};
-  for (const auto& [action, topic] : actions) SetHelpContext(action, topic);
-  SetHelpContext(TabSet1, 5);
-  SetHelpContext(DBGrid1, 6);
+  SetHelpContext(File1->menuAction(), TopicNumber(HelpTopic::kFileAndHelpMenus));
+  SetHelpContext(Edit1->menuAction(), TopicNumber(HelpTopic::kEditMenu));
+  SetHelpContext(Help1->menuAction(), TopicNumber(HelpTopic::kFileAndHelpMenus));
+  SetHelpContext(TabSet1, TopicNumber(HelpTopic::kLetterTabs));
+  SetHelpContext(DBGrid1, TopicNumber(HelpTopic::kEntryList));
 }
 
-// Every connection from a signal to a handler, all through guarded().
+// Every connection from a signal to a handler, all through guarded() (the menu items' are made
+// with them).
 void MainWindow::ConnectHandlers() {
-  const std::pair<QAction*, void (MainWindow::*)()> commands[] = {
-      {Open1, &MainWindow::Open1Click},
-      {Import1, &MainWindow::Import1Click},
-      {Export1, &MainWindow::Export1Click},
-      {PrintSetup1, &MainWindow::PrintSetup1Click},
-      {Print1, &MainWindow::Print1Click},
-      {Exit1, &MainWindow::Exit1Click},
-      {AddEntry1, &MainWindow::AddEntry1Click},
-      {AmendEntry1, &MainWindow::AmendEntry1Click},
-      {DeleteEntry1, &MainWindow::DeleteEntry1Click},
-      {ViewEntry1, &MainWindow::ViewEntry1Click},
-      {HelpContents1, &MainWindow::HelpContents1Click},
-      {About1, &MainWindow::About1Click}};
-  for (const auto& [action, handler] : commands) {
-    connect(action, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }));
-  }
+  // The list of deletes belongs to one folder: whenever Query1 opens or closes (Open of another
+  // folder does both), the deletes of any other folder are forgotten.
+  connect(DataSource2.get(), &DataSource::dataSetChanged, this,
+          [this] { browsing_->DeletesChanged(); });
   connect(TabSet1, &TabSet::tabChanged, this, guarded([this] { TabSet1Click(); }));
   connect(DBGrid1, &DBGrid::dblClick, this, guarded([this] { DBGrid1DblClick(); }));
   // F10 opens the File menu (the Alt key alone, handled by the menu bar, highlights it).

@@ -12,11 +12,12 @@
 #include <string>
 
 #include "data/Dataset.h"
-#include "data/DeletedEntries.h"
 #include "toolkit/FramedWindow.h"
+#include "toolkit/MenuCommands.h"
 
 namespace quillory {
 
+class BrowsingContext;
 class DataSource;
 class DBGrid;
 class FindDialog;
@@ -34,9 +35,14 @@ class TGradientCaption;
 // "Pellanor.hlp", the help file's name. They are the names the program was designed and shipped
 // with, and stay so that stored settings and installed help files are found.
 //
-// Defined in src/app: creation and layout (MainWindow.cpp), the menu commands (Commands.cpp, each
-// a short call into the entry, labels, transfer or toolkit folder), start-up, close and Open (StartUp.cpp),
-// the tab strip (Tabs.cpp).
+// The menu items are rows of the feature folders' command tables (toolkit/MenuCommands.h): the
+// window makes their actions and hands each command its BrowsingContext (Browsing.h). A new
+// command is a row and a handler in its folder, and no member here; the members below are the
+// components and handlers the rest of the program and its tests know by name.
+//
+// Defined in src/app: creation and layout (MainWindow.cpp), the window's own commands and the
+// named handlers (Commands.cpp), start-up, close and Open (StartUp.cpp), the tab strip (Tabs.cpp),
+// the browsing context and ShowRecord (Browsing.cpp).
 class MainWindow : public FramedWindow {
   Q_OBJECT
  public:
@@ -91,13 +97,8 @@ class MainWindow : public FramedWindow {
 
   // File and Help menus.
   void Open1Click();
-  void Import1Click();
-  void Export1Click();
   void PrintSetup1Click();
   void Print1Click();
-  // The label sheet window (LabelSheetCommands.cpp).
-  void AddLabelSheetItems();
-  void PrintLabels1Click();
   void Exit1Click();
   void HelpContents1Click();
   void About1Click();
@@ -109,12 +110,12 @@ class MainWindow : public FramedWindow {
   void AmendEntry1Click();
   void DeleteEntry1Click();
 
-  // Find and Undo Delete, at the end of the Edit menu (FindCommands.cpp).
+  // Find and Undo Delete, at the end of the Edit menu.
   QAction* Find1 = nullptr;
   QAction* UndoDelete1 = nullptr;
-  // The one Find window, made on first use and kept (hidden when closed) with its last search.
-  FindDialog* FindDialog1 = nullptr;
-  void Find1Click();
+  // The one Find window, made on first use and kept (hidden when closed) with its last search;
+  // nullptr before the first Find.
+  FindDialog* FindDialog1() const;
   void UndoDelete1Click();
   // Shows record n of the table file in the grid as a tab click shows a letter: the tab of its
   // letter, or for a name that begins with no letter the entries that begin alike (no tab
@@ -141,10 +142,10 @@ class MainWindow : public FramedWindow {
   void CreateCaption();
 
   void SelectTabForLetter(char letter);
-  void AddFindItems();
-  void RememberDeleted(long long record);
-  void UpdateUndoDelete1();
-  UndoDeleteList undo_deletes_;
+  // The command tables of every folder, and running the row of that name on the context.
+  static std::vector<MenuCommandTable> CommandTables();
+  void RunCommand(const char* object_name);
+  std::unique_ptr<BrowsingContext> browsing_;
   bool centred_ = false;
   // The settings start-up read (or Open stored); close writes back only these, so a setting
   // start-up never reached keeps its stored value.

@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "entry/EntryDialog.h"
+#include "toolkit/MenuCommands.h"
 
 class QWidget;
 
@@ -19,5 +20,9 @@ void RunEntryDialog(Query& query, DataSource& source, QWidget* parent, EntryMode
 // Asks whether to delete query's current entry (naming it) and, on Yes, deletes it and refreshes
 // query and table, so both see the table without it. Returns true when the entry was deleted.
 bool DeleteCurrentEntry(Query& query, Table& table);
+
+// The Edit menu's entry commands: Add, Amend, Delete and View Entry, and Undo Delete, which brings
+// back the latest delete of this folder that another program has not overwritten since.
+MenuCommandTable EntryMenuCommands();
 
 }  // namespace quillory

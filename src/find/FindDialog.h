@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/HelpTopics.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,7 +21,7 @@ class EntrySearch;
 class FindResultModel;
 
 // The help topic of Find (and of Undo Delete, on the same page).
-inline constexpr int kFindHelpTopic = 9;
+inline constexpr int kFindHelpTopic = TopicNumber(HelpTopic::kFindAndUndo);
 
 // The modeless "Find Entry" window: one search field and the list of the entries where any of
 // the eleven fields contains its text (letter case and accents ignored, as the letter query

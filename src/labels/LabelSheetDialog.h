@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "labels/SheetPrint.h"
+#include "toolkit/HelpTopics.h"
 #include "toolkit/Printer.h"
 
 class QCheckBox;
@@ -24,7 +25,8 @@ namespace quillory {
 class Dataset;
 class SpinEdit;
 
-inline constexpr int kLabelSheetHelpTopic = 14;
+// The help topic of the window and of its menu item.
+inline constexpr int kLabelSheetHelpTopic = TopicNumber(HelpTopic::kLabelSheets);
 
 // Where the "Print Labels" window takes its entries from, as the main window offers them.
 struct SheetSources {

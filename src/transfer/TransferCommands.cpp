@@ -120,4 +120,26 @@ void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, char lett
                   });
 }
 
+namespace {
+
+void Import(CommandContext& context) {
+  if (!RunImportCommand(&context.Window(), context.Query1())) return;
+  context.Query1().Refresh();  // the new entries of the current letter join the grid
+  context.ShowEntryCounts();
+}
+
+void Export(CommandContext& context) {
+  RunExportCommand(&context.Window(), context.Query1(), context.Table1(),
+                   context.BrowsedLetter().value_or('@'));
+}
+
+constexpr MenuCommand kTransferCommands[] = {
+    {"Import1", "Import ...", "", HelpTopic::kFileAndHelpMenus, Import, MenuName::kFile, 110},
+    {"Export1", "Export ...", "", HelpTopic::kFileAndHelpMenus, Export, MenuName::kFile, 120},
+};
+
+}  // namespace
+
+MenuCommandTable TransferMenuCommands() { return kTransferCommands; }
+
 }  // namespace quillory

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/MenuCommands.h"
+
 class QWidget;
 
 namespace quillory {
@@ -20,5 +22,8 @@ bool RunImportCommand(QWidget* parent, Dataset& query);
 // the rows of `table`), the format and the file, then writes it. `letter` names the current
 // letter in the dialog. A cancelled export leaves an existing file as it was.
 void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, char letter);
+
+// The File menu's Import ... and Export ...
+MenuCommandTable TransferMenuCommands();
 
 }  // namespace quillory

@@ -66,7 +66,7 @@ class FindCommandTest : public QObject {
   std::unique_ptr<MainWindow> window_;
 
   MainWindow& W() { return *window_; }
-  FindDialog& F() { return *W().FindDialog1; }
+  FindDialog& F() { return *W().FindDialog1(); }
   std::string TablePath() { return FindTableFile(folder_, "VESK.DBF"); }
 
   void Start(const std::vector<TestEntry>& entries = kEntries) {
@@ -81,7 +81,7 @@ class FindCommandTest : public QObject {
   // rather than after the pause, unless `pause` asks for the pause too.
   void Search(const QString& text, bool pause = false) {
     W().Find1->trigger();
-    QVERIFY(W().FindDialog1 != nullptr && F().isVisible());
+    QVERIFY(W().FindDialog1() != nullptr && F().isVisible());
     F().SearchEdit->setText(text);
     if (!pause) F().StartSearch();
     QTRY_VERIFY(F().SearchFinished() && !F().CountText().contains(QStringLiteral("searching")) &&

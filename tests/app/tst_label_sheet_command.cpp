@@ -82,10 +82,10 @@ class LabelSheetCommandTest : public QObject {
 
     // With the Find window open, its result is on offer.
     w.Find1->trigger();
-    QVERIFY(w.FindDialog1 != nullptr && w.FindDialog1->isVisible());
-    w.FindDialog1->SearchEdit->setText(QStringLiteral("br"));
-    w.FindDialog1->StartSearch();
-    QTRY_VERIFY(w.FindDialog1->SearchFinished());
+    QVERIFY(w.FindDialog1() != nullptr && w.FindDialog1()->isVisible());
+    w.FindDialog1()->SearchEdit->setText(QStringLiteral("br"));
+    w.FindDialog1()->StartSearch();
+    QTRY_VERIFY(w.FindDialog1()->SearchFinished());
     title.clear();
     arm();
     w.PrintLabels1->trigger();

@@ -362,6 +362,22 @@ class MainWindowTest : public QObject {
     QCOMPARE(HelpContext(W().DBGrid1), 6);
   }
 
+  // Screen readers, tests and the window itself find every item by its object name.
+  void EveryMenuItemHasItsOwnName() {
+    Store("Database", QString::fromStdString(folder_));
+    Start();
+    QStringList names;
+    for (QMenu* menu : {W().File1, W().Edit1, W().Help1}) {
+      for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) names << action->objectName();
+      }
+    }
+    QVERIFY(names.contains(QStringLiteral("Find1")));
+    QVERIFY(names.contains(QStringLiteral("UndoDelete1")));
+    QVERIFY(!names.contains(QString()));
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+  }
+
   void LayoutAndStatusPanels() {
     Store("Database", QString::fromStdString(folder_));
     Start();

@@ -34,10 +34,11 @@ check_fixture organisation-only-4.0.vcf \
 check_fixture utf16-4.0.vcf 'Ångström,Zoë,,,,,+46 8 555 0101,,,,'
 
 # --- round trips of the example table -------------------------------------------------------------
-"$tool" export "$bin" >"$work/example.csv" || fail "export the example"
+make_example_table "$work/example"
+"$tool" export "$work/example" >"$work/example.csv" || fail "export the example"
 for format in csv vcard; do
   fresh "$work/rt-$format"
-  "$tool" export "$bin" --format "$format" >"$work/example.$format" || fail "export --format $format"
+  "$tool" export "$work/example" --format "$format" >"$work/example.$format" || fail "export --format $format"
   out=$("$tool" import "$work/rt-$format" "$work/example.$format" --format "$format") ||
     fail "import --format $format"
   expect_eq "$out" "148 entries imported" "import of the exported $format"

@@ -20,3 +20,10 @@ finish() {
   fi
   echo "all passed"
 }
+# The example table made in folder $1 as the build makes the one beside the program (create, then
+# import examples/addresses.csv). Tests work on this copy: the table beside the program is the
+# user's, and may hold entries of their own by now. Needs $tool and $src.
+make_example_table() {
+  rm -rf "$1" && "$tool" create "$1" >/dev/null &&
+    "$tool" import "$1" "$src/examples/addresses.csv" >/dev/null || fail "make the example table in $1"
+}

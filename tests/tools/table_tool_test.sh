@@ -192,13 +192,15 @@ done
 [[ $sum -lt $((20000 - deleted)) && $sum -gt $((19900 - deleted)) ]] ||
   fail "letters of a generated table add up to $sum of $((20000 - deleted))"
 
-# --- the example table the build puts beside the program ----------------------------------------
-expect_eq "$("$tool" check "$bin")" "ok 148, code page windows-1252" "the example table"
-expect_eq "$("$tool" export "$bin")" "$(tr -d '\r' <"$src/examples/addresses.csv")" \
+# --- the example table, made as the build makes the one beside the program -----------------------
+example="$work/example"
+make_example_table "$example"
+expect_eq "$("$tool" check "$example")" "ok 148, code page windows-1252" "the example table"
+expect_eq "$("$tool" export "$example")" "$(tr -d '\r' <"$src/examples/addresses.csv")" \
   "the example table holds exactly the example CSV"
-expect_eq "$("$tool" query --count "$bin" 'select * from Vesk where Name1 like "X%"')" "0" \
+expect_eq "$("$tool" query --count "$example" 'select * from Vesk where Name1 like "X%"')" "0" \
   "the example has a letter without entries"
-"$tool" query "$bin" 'select * from Vesk where Name1 like "A%"' | grep -q '^A,' ||
+"$tool" query "$example" 'select * from Vesk where Name1 like "A%"' | grep -q '^A,' ||
   fail "the entry named just A is listed under A"
 
 finish
