@@ -85,7 +85,7 @@ void ImportCommand(const std::string& folder, const std::string& file,
   // the whole table.
   const std::string table_name = ParseSelect(kStartSql).table;  // as Query1 names it
   const std::string path = FindTableFile(folder, table_name);
-  if (path.empty()) throw AppError(MissingTableMessage(folder, table_name));
+  if (path.empty()) throw AppError(MissingTableMessage(folder, table_name), ErrorKind::kMissing);
   const DbfLayout layout = DbfTable::Open(path)->Layout();
   MatchEntryFields(layout, "Query1");
   const std::string code_page = layout.code_page;

@@ -1,8 +1,34 @@
 #include "data/AppError.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "data/CodePage.h"
 
 namespace quillory {
+
+ErrorKind KindOfSystemError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorKind::kMissing;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorKind::kNoSpace;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ErrorKind::kDenied;
+    case EAGAIN:
+      return ErrorKind::kLocked;
+    default:
+      return ErrorKind::kOther;
+  }
+}
+
+AppError SystemFault(const std::string& what, int error) {
+  return AppError(what + ": " + std::strerror(error), KindOfSystemError(error));
+}
 
 std::string Format(const std::string& pattern, std::initializer_list<std::string> args) {
   std::string out;

@@ -474,7 +474,8 @@ void Query::DefineFields() {
 void Query::OpenResult() {
   SelectStatement statement = ParseSelect(SqlText());
   const std::string path = FindTableFile(database_name_, statement.table);
-  if (path.empty()) throw AppError(MissingTableMessage(database_name_, statement.table));
+  if (path.empty())
+    throw AppError(MissingTableMessage(database_name_, statement.table), ErrorKind::kMissing);
   Result().Attach(path);
   const DbfLayout& layout = Result().Layout();
   const std::vector<int> slots = MatchEntryFields(layout, name_);
@@ -499,7 +500,8 @@ void Table::SetTableName(const std::string& name) {
 
 void Table::OpenResult() {
   const std::string path = FindTableFile(database_name_, table_name_);
-  if (path.empty()) throw AppError(MissingTableMessage(database_name_, table_name_));
+  if (path.empty())
+    throw AppError(MissingTableMessage(database_name_, table_name_), ErrorKind::kMissing);
   Result().Attach(path);
   // A table takes whatever fields the file has. Reopening the same layout keeps its Field
   // objects, so that references to them stay good.

@@ -36,7 +36,7 @@ bool KnownVersion(std::uint8_t v) {
 }
 
 [[noreturn]] void Damaged(const std::string& path, const std::string& fault) {
-  throw AppError(DamagedTableMessage(path, fault));
+  throw AppError(DamagedTableMessage(path, fault), ErrorKind::kDamaged);
 }
 
 void PutLe32(std::string& out, std::size_t at, std::uint32_t v) {
@@ -85,7 +85,8 @@ DbfLayout ReadPrefix(const unsigned char* p, const std::string& path) {
   if (!KnownVersion(layout.version)) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", layout.version);
-    throw AppError("Table " + path + " is not a dBase table (version byte " + hex + ")");
+    throw AppError("Table " + path + " is not a dBase table (version byte " + hex + ")",
+                   ErrorKind::kDamaged);
   }
   layout.record_count = ReadLe32(p + 4);
   layout.header_length = ReadLe16(p + 8);
@@ -208,7 +209,8 @@ std::string DamagedTableMessage(const std::string& path, const std::string& faul
 DbfLayout ParseDbfHeader(std::string_view head, std::uint64_t file_size, const std::string& path) {
   if (file_size < kDbfPrefixSize || head.size() < kDbfPrefixSize) {
     throw AppError("Table " + path + " is not a dBase table: the file is too short (" +
-                   std::to_string(file_size) + " bytes)");
+                       std::to_string(file_size) + " bytes)",
+                   ErrorKind::kDamaged);
   }
   const unsigned char* p = Bytes(head);
   DbfLayout layout = ReadPrefix(p, path);

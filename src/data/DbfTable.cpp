@@ -31,8 +31,6 @@ std::int64_t ModificationTimeNs(const struct stat& st) {
 constexpr off_t kLockBase = 1'000'000'000;
 constexpr auto kHeaderLockPatience = std::chrono::seconds(5);
 
-std::string SystemError(int error) { return std::strerror(error); }
-
 std::atomic<WriteObserver*> write_observer{nullptr};
 std::atomic<LockWaitHook> lock_wait_hook{nullptr};
 
@@ -174,11 +172,10 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path) {
     table->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (table->fd_ < 0) {
-    throw AppError("Cannot open table " + path + ": " + SystemError(errno));
+    throw SystemFault("Cannot open table " + path, errno);
   }
   struct stat st {};
-  if (fstat(table->fd_, &st) != 0)
-    throw AppError("Cannot open table " + path + ": " + SystemError(errno));
+  if (fstat(table->fd_, &st) != 0) throw SystemFault("Cannot open table " + path, errno);
   if (!S_ISREG(st.st_mode)) throw AppError("Cannot open table " + path + ": not a file");
   table->device_ = st.st_dev;
   table->inode_ = st.st_ino;
@@ -199,8 +196,7 @@ DbfTable::~DbfTable() {
 
 void DbfTable::Stamp() {
   struct stat st {};
-  if (fstat(fd_, &st) != 0)
-    throw AppError("Cannot read table " + path_ + ": " + SystemError(errno));
+  if (fstat(fd_, &st) != 0) throw SystemFault("Cannot read table " + path_, errno);
   signature_.size = static_cast<std::uint64_t>(st.st_size);
   signature_.mtime_ns = ModificationTimeNs(st);
 }
@@ -219,7 +215,8 @@ FileSignature DbfTable::Probe() {
   unsigned char prefix[kDbfPrefixSize];
   ssize_t got = pread(fd_, prefix, sizeof prefix, 0);
   if (got != static_cast<ssize_t>(sizeof prefix)) {
-    throw AppError(DamagedTableMessage(path_, "the file is too short to hold its header"));
+    throw AppError(DamagedTableMessage(path_, "the file is too short to hold its header"),
+                   ErrorKind::kDamaged);
   }
   Stamp();
   // Some programs save a table as a new file renamed over the old one; our descriptor would go
@@ -236,7 +233,8 @@ FileSignature DbfTable::Probe() {
   }
   if (layout_.RecordOffset(count) > signature_.size) {
     throw AppError(DamagedTableMessage(
-        path_, ShortFileFault(count, signature_.size, header_length, record_length)));
+                       path_, ShortFileFault(count, signature_.size, header_length, record_length)),
+                   ErrorKind::kDamaged);
   }
   layout_.record_count = count;
   signature_.record_count = count;
@@ -281,7 +279,7 @@ void DbfTable::Scan(std::uint32_t first, std::uint32_t last, ScanVisitor visit,
   const std::uint64_t map_begin = begin / page * page;
   const std::size_t map_size = static_cast<std::size_t>(end - map_begin);
   void* map = mmap(nullptr, map_size, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(map_begin));
-  if (map == MAP_FAILED) throw AppError("Cannot read table " + path_ + ": " + SystemError(errno));
+  if (map == MAP_FAILED) throw SystemFault("Cannot read table " + path_, errno);
   madvise(map, map_size, MADV_SEQUENTIAL);
   const bool ok = GuardedScan(static_cast<const unsigned char*>(map) + (begin - map_begin), first,
                               last, layout_.record_length, visit, context);
@@ -306,7 +304,7 @@ void DbfTable::WriteAt(const void* data, std::size_t size, std::uint64_t offset)
     const ssize_t put = pwrite(fd_, p, size, static_cast<off_t>(offset));
     if (put < 0) {
       if (errno == EINTR) continue;
-      throw AppError("Cannot write table " + path_ + ": " + SystemError(errno));
+      throw SystemFault("Cannot write table " + path_, errno);
     }
     if (WriteObserver* observer = write_observer.load()) {
       observer->Wrote(path_, offset, p, static_cast<std::size_t>(put));
@@ -318,15 +316,14 @@ void DbfTable::WriteAt(const void* data, std::size_t size, std::uint64_t offset)
 }
 
 void DbfTable::Sync() {
-  if (fdatasync(fd_) != 0)
-    throw AppError("Cannot write table " + path_ + ": " + SystemError(errno));
+  if (fdatasync(fd_) != 0) throw SystemFault("Cannot write table " + path_, errno);
   if (WriteObserver* observer = write_observer.load()) observer->Synced(path_);
 }
 
 void DbfTable::Truncate(std::uint64_t size) {
   CountOwnWrite(device_, inode_);
   if (ftruncate(fd_, static_cast<off_t>(size)) != 0)
-    throw AppError("Cannot write table " + path_ + ": " + SystemError(errno));
+    throw SystemFault("Cannot write table " + path_, errno);
   if (WriteObserver* observer = write_observer.load()) observer->Truncated(path_, size);
 }
 
@@ -419,7 +416,7 @@ std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& reco
   if (pread(fd_, undo.tail.data(), undo.tail.size(), static_cast<off_t>(undo.start)) !=
           static_cast<ssize_t>(undo.tail.size()) ||
       pread(fd_, undo.header.data(), undo.header.size(), 1) != 7) {
-    throw AppError("Cannot read table " + path_ + ": " + SystemError(errno));
+    throw SystemFault("Cannot read table " + path_, errno);
   }
 
   // The flag each record is to have in the end; on the disk it is '*' until step 3.
@@ -482,7 +479,7 @@ std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& reco
 void DbfTable::LockRecord(std::uint32_t n) {
   RequireWritable();
   if (OfdLock(fd_, F_WRLCK, kLockBase + 1 + static_cast<off_t>(n)) == LockResult::kBusy) {
-    throw AppError("Record locked by another user");
+    throw AppError("Record locked by another user", ErrorKind::kLocked);
   }
 }
 

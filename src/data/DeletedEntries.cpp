@@ -9,11 +9,10 @@
 namespace quillory {
 namespace {
 
-constexpr char kRecordLockedMessage[] = "Record locked by another user";
-
 std::shared_ptr<DbfTable> OpenFolderTable(const std::string& folder) {
   const std::string path = FindTableFile(folder, std::string(kTableFileName));
-  if (path.empty()) throw AppError(MissingTableMessage(folder, std::string(kTableFileName)));
+  if (path.empty())
+    throw AppError(MissingTableMessage(folder, std::string(kTableFileName)), ErrorKind::kMissing);
   return DbfTable::Open(path);
 }
 
@@ -35,7 +34,7 @@ RestoreOutcome RestoreDeletedEntry(const DeletedEntry& entry) {
   try {
     table->LockRecord(entry.record);
   } catch (const AppError& e) {
-    if (std::string(e.what()) == kRecordLockedMessage) return RestoreOutcome::kLocked;
+    if (e.Kind() == ErrorKind::kLocked) return RestoreOutcome::kLocked;
     throw;
   }
   struct Unlock {

@@ -91,17 +91,17 @@ void CreateEntryTable(const std::string& folder, std::string_view code_page) {
     if (!stray.empty() && stray != JoinPath(folder, CodePageFileName())) ::unlink(stray.c_str());
     const int error = WriteWhole(folder, CodePageFileName(), CpgTextOf(code_page), true);
     if (error != 0) {
-      throw AppError("Cannot create table " + path + ": " + JoinPath(folder, CodePageFileName()) +
-                     ": " + std::strerror(error));
+      throw SystemFault("Cannot create table " + path + ": " + JoinPath(folder, CodePageFileName()),
+                        error);
     }
   } else if (!stray.empty() && ::unlink(stray.c_str()) != 0 && errno != ENOENT) {
-    throw AppError("Cannot create table " + path + ": " + stray + ": " + std::strerror(errno));
+    throw SystemFault("Cannot create table " + path + ": " + stray, errno);
   }
   const std::uint8_t language = IsUtf8(code_page) ? kDbfLanguageNone : kDbfLanguageWindows1252;
   const std::string header = MakeDbfHeader(EntryDbfFields(), language);
   const int error = WriteWhole(folder, std::string(kTableFileName), header, false);
   if (error == EEXIST) throw AppError("A table " + path + " already exists");
-  if (error != 0) throw AppError("Cannot create table " + path + ": " + std::strerror(error));
+  if (error != 0) throw SystemFault("Cannot create table " + path, error);
 }
 
 std::string CodePageFileOf(const std::string& table_path) {
@@ -118,13 +118,12 @@ std::string CodePageOfTableFile(const std::string& table_path,
   const std::string cpg = CodePageFileOf(table_path);
   if (cpg.empty()) return from_language_driver;
   const int fd = ::open(cpg.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw AppError("Cannot read the code page file " + cpg + ": " + std::strerror(errno));
+  if (fd < 0) throw SystemFault("Cannot read the code page file " + cpg, errno);
   char buffer[256];
   const ssize_t got = ::read(fd, buffer, sizeof buffer);
   const int error = errno;
   ::close(fd);
-  if (got < 0)
-    throw AppError("Cannot read the code page file " + cpg + ": " + std::strerror(error));
+  if (got < 0) throw SystemFault("Cannot read the code page file " + cpg, error);
   const std::string_view text(buffer, static_cast<std::size_t>(got));
   std::string code_page = CodePageOfCpg(text);
   if (code_page.empty()) {
@@ -141,7 +140,8 @@ std::string CodePageOfTableFile(const std::string& table_path,
 void AppendEntries(const std::string& folder,
                    const std::function<bool(std::array<std::string, kEntryFieldCount>&)>& next) {
   const std::string path = FindTableFile(folder, std::string(kTableFileName));
-  if (path.empty()) throw AppError(MissingTableMessage(folder, std::string(kTableFileName)));
+  if (path.empty())
+    throw AppError(MissingTableMessage(folder, std::string(kTableFileName)), ErrorKind::kMissing);
   auto table = DbfTable::Open(path);
   const std::vector<int> slots = MatchEntryFields(table->Layout(), "Table1");
   std::array<std::string, kEntryFieldCount> values;

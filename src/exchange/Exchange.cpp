@@ -142,7 +142,8 @@ class TemporaryFile {
 
 std::shared_ptr<DbfTable> OpenTableFile(const std::string& folder) {
   const std::string path = FindTableFile(folder, std::string(kTableFileName));
-  if (path.empty()) throw AppError(MissingTableMessage(folder, std::string(kTableFileName)));
+  if (path.empty())
+    throw AppError(MissingTableMessage(folder, std::string(kTableFileName)), ErrorKind::kMissing);
   return DbfTable::Open(path);
 }
 

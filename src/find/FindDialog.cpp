@@ -243,7 +243,8 @@ void FindDialog::StartSearch() {
   const std::string path = FindTableFile(searched_folder_, std::string(kTableFileName));
   if (path.empty()) {
     CountLabel->clear();
-    throw AppError(MissingTableMessage(searched_folder_, std::string(kTableFileName)));
+    throw AppError(MissingTableMessage(searched_folder_, std::string(kTableFileName)),
+                   ErrorKind::kMissing);
   }
   // A character the table cannot hold is in no entry: the search runs for nothing.
   const std::string bytes = TableCanHold(text, &query_) ? ToTableText(text, &query_) : "";
