@@ -59,7 +59,11 @@ void TGradientCaption::Create() {
 }
 
 std::uint32_t TGradientCaption::ReadTitleColor(const QString& name) {
-  return PackTriple(ParseColorTriple(ReadSystemColor(name)));
+  // A store without the colour (a fresh one holds none) would end the gradient in black beside
+  // the frame's title colour: the desktop palette stands in, and nothing is written to the store.
+  QString text = ReadSystemColor(name);
+  if (text.isEmpty()) text = PaletteColorText(name);
+  return PackTriple(ParseColorTriple(text));
 }
 
 void TGradientCaption::Repaint() { PaintCaption(!owner_->isActiveWindow()); }

@@ -17,8 +17,9 @@ namespace quillory {
 //
 // The owner creates it and hands it every WM_ACTIVATE, WM_NCPAINT and WM_NCACTIVATE after its own
 // handling, through FrameMessage. The metrics and both title colours are read once, at
-// construction; the two 256-colour tables are rebuilt only when GradientColor changes, so a paint
-// only looks colours up. It draws on the owner's WindowCanvas; it is destroyed with its owner.
+// construction (a title colour the store lacks is the desktop palette's); the two 256-colour tables
+// are rebuilt only when GradientColor changes, so a paint only looks colours up. It draws on the
+// owner's WindowCanvas; it is destroyed with its owner.
 //
 // Errors reading or splitting a system colour (AppError) are not caught here: they reach whoever
 // constructed the caption or assigned the property.

@@ -25,6 +25,7 @@
 #include "toolkit/Guarded.h"
 #include "toolkit/HelpViewer.h"
 #include "toolkit/TableText.h"
+#include "toolkit/WindowPlacement.h"
 
 namespace quillory {
 
@@ -197,20 +198,9 @@ QString FindDialog::CountText() const { return CountLabel->text(); }
 
 void FindDialog::Present() {
   if (!placed_ && parentWidget() != nullptr) {
-    // The first time beside the main window rather than over its grid: below it where the
-    // screen has room, else to its right, else in the corner.
+    // The first time beside the main window rather than over its grid.
     placed_ = true;
-    const QRect owner = parentWidget()->window()->frameGeometry();
-    const QRect area = parentWidget()->screen()->availableGeometry();
-    const QSize size = frameGeometry().size().expandedTo(this->size());
-    if (owner.bottom() + 8 + size.height() <= area.bottom()) {
-      move(std::max(area.left(), owner.left()), owner.bottom() + 8);
-    } else if (owner.right() + 8 + size.width() <= area.right()) {
-      move(owner.right() + 8, std::max(area.top(), owner.top()));
-    } else {
-      // A small screen: in its lower right corner, covering as little of the grid as it can.
-      move(area.right() - size.width(), area.bottom() - size.height());
-    }
+    PlaceBeside(this, parentWidget()->window());
   }
   show();
   raise();

@@ -110,6 +110,7 @@ void InitToolkit() {
     QApplication::setStyle(style);
   QApplication::setFont(DesignFont());
   ReturnFocusAfterDialogs();
+  CentreDialogsWhenShown();
   InstallAccessibility();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -79,8 +80,15 @@ struct FramedWindow::Impl {
   bool self_maximized = false;
   QRect normal_geometry;
   int maximize_requests = 0;  // a maximise still pending when the window is restored is dropped
-  // The place and size while neither maximised nor minimised, last seen.
+  // The place and size while neither maximised nor minimised, last seen; the one seen before it
+  // and when the last one was seen.
   QRect last_normal;
+  QRect earlier_normal;
+  QElapsedTimer last_normal_seen;
+  // Where a restore is bringing the window back to: until it stands there (or a moment has
+  // passed), what the window system reports on the way is not the user's normal geometry.
+  QRect restoring_to;
+  QElapsedTimer restoring_since;
   // The size limit that holds a maximised window at another size than the work area's.
   QSize held_maximized;
 
@@ -194,12 +202,19 @@ struct FramedWindow::Impl {
   }
 
   // The minimum is for the user's resizing: a window manager enlarges a window to its minimum at
-  // once, so outside a resize by the user it never gets more than the window's own size (a
-  // stored size below the minimum is applied as stored).
+  // once, so outside a resize by the user it never gets more than the window's normal size (a
+  // stored size below the minimum is applied as stored). While maximised that is the size from
+  // before, which the window manager's restore must bring back unchanged.
   void HandMinimumToWindowSystem(bool for_resize) {
     QWindow* w = self->windowHandle();
     if (w == nullptr) return;
-    w->setMinimumSize(for_resize ? min_track : min_track.boundedTo(self->size()));
+    QSize normal = self->size();
+    if (Restoring()) {
+      normal = restoring_to.size();
+    } else if ((Maximized() || self->isMinimized()) && last_normal.isValid()) {
+      normal = last_normal.size();
+    }
+    w->setMinimumSize(for_resize ? min_track : min_track.boundedTo(normal));
   }
 
   // Brings the window onto the work area of the screen it opens on, first its size, then its
@@ -218,6 +233,38 @@ struct FramedWindow::Impl {
                std::clamp(g.y(), area.top(), area.top() + area.height() - size.height()));
     if (size != g.size()) self->resize(size);
     if (pos != g.topLeft()) self->move(pos);
+  }
+
+  bool Restoring() const { return restoring_to.isValid() && restoring_since.elapsed() < 600; }
+
+  void BeginRestore() {
+    if (!last_normal.isValid()) return;
+    restoring_to = last_normal;
+    restoring_since.start();
+  }
+
+  void NoteGeometry() {
+    if (Restoring()) {
+      if (self->geometry() != restoring_to) return;
+      restoring_to = QRect();
+    }
+    if (Maximized() || self->isMinimized() || self->geometry() == last_normal) return;
+    earlier_normal = last_normal;
+    last_normal = self->geometry();
+    last_normal_seen.start();
+  }
+
+  // A window manager maximising on its own (its key, a task bar) may first move the window to
+  // where the maximised window will stand and only then say that it is maximised; that move is
+  // not the user's, and restoring must bring back the place from before it.
+  void ForgetMoveBeforeMaximize() {
+    if (self_maximized || !earlier_normal.isValid() || !last_normal_seen.isValid() ||
+        last_normal_seen.elapsed() > 500)
+      return;
+    QScreen* s = self->screen();
+    if (s == nullptr || last_normal.topLeft() != s->availableGeometry().topLeft()) return;
+    if (last_normal.size() == earlier_normal.size() && last_normal != earlier_normal)
+      last_normal = earlier_normal;
   }
 
   void ApplyPlatformTitle() {
@@ -444,7 +491,13 @@ bool FramedWindow::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::WindowStateChange:
       // Restored by the window manager's own command, or by the frame.
-      if (!isMaximized()) impl_->ReleaseMaximizedHold();
+      if (isMaximized()) {
+        impl_->ForgetMoveBeforeMaximize();
+      } else {
+        if (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized)
+          impl_->BeginRestore();
+        impl_->ReleaseMaximizedHold();
+      }
       impl_->UpdateMaxButton();
       break;
     case QEvent::ActivationChange: {
@@ -519,12 +572,12 @@ void FramedWindow::showEvent(QShowEvent* event) {
 }
 
 void FramedWindow::moveEvent(QMoveEvent* event) {
-  if (!impl_->Maximized() && !isMinimized()) impl_->last_normal = geometry();
+  impl_->NoteGeometry();
   QMainWindow::moveEvent(event);
 }
 
 void FramedWindow::resizeEvent(QResizeEvent* event) {
-  if (!impl_->Maximized() && !isMinimized()) impl_->last_normal = geometry();
+  impl_->NoteGeometry();
   impl_->MakeCanvas();
   impl_->LayoutButtons();
   impl_->HandMinimumToWindowSystem(impl_->track == Track::kResize);

@@ -97,6 +97,10 @@ QString SystemColorText(const QString& value_name) {
       if (!text.isEmpty()) return text;
     }
   }
+  return PaletteColorText(value_name);
+}
+
+QString PaletteColorText(const QString& value_name) {
   const SystemColorEntry* entry = FindByName(value_name);
   return entry ? ColorText(PaletteColor(*entry)) : QString();
 }

@@ -14,6 +14,10 @@ namespace quillory {
 // "Invalid data type for '%s'" for a value of another type.
 QString SystemColorText(const QString& value_name);
 
+// The desktop palette's colour for a system colour's value name, in the store's text form, read
+// without looking at the store; empty for a name that is no system colour.
+QString PaletteColorText(const QString& value_name);
+
 // The current colour of a system colour constant (or the RGB value itself).
 QColor ResolveColor(TColor color);
 

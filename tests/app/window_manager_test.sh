@@ -158,26 +158,36 @@ for stored_size in "default 600 258" "500x250 500 250"; do
   expect_eq "$(stored WndWidth) $(stored WndHeight)" "$want_w $want_h" "$what: size stored at close"
 done
 
-# The task bar and window switcher read the platform window's title and class.
+# The task bar and window switcher read the platform window's title and class. The title bar is
+# painted in the desktop's colours while the settings gain no colour store of their own.
 plant
 start_app && {
+  grep -q 'Control Panel' "$hive" && fail "start-up wrote colours into the settings"
   expect_eq "$(xprop -id "$wid" _NET_WM_NAME)" '_NET_WM_NAME(UTF8_STRING) = "Quillory"' "platform title"
   expect_eq "$(xprop -id "$wid" WM_CLASS)" 'WM_CLASS(STRING) = "quillory", "Quillory"' "WM_CLASS"
   xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "no 32 x 32 application icon"
   close_app
+  grep -q 'Control Panel' "$hive" && fail "close left colours in the settings: $(grep -A4 'Control Panel' "$hive")"
 }
 
 # Maximise and restore by each route bring back the size and place from before; a drag of the
 # title bar then moves the window and a drag of the corner cannot make it smaller than 440 x 296.
+# The stored height is the default 258, below the minimum of 296 that the user's resizing keeps:
+# a restore must not grow the window to that minimum. Twice each, since a window manager's
+# maximise may move the window first and the second round starts from a restored window.
 for route in button double-click wm; do
-  plant LeftPos=100 TopPos=100 WndWidth=600 WndHeight=300
+  plant LeftPos=100 TopPos=100 WndWidth=600 WndHeight=258
   start_app || continue
   before=$(geometry)
-  maximize_by $route
-  wait_for 3 geometry_is "0 0 640 480" || fail "$route: maximised geometry $(geometry)"
-  maximized_state || fail "$route: the window manager does not hold the window maximised"
-  restore_by $route
-  wait_for 3 geometry_is "$before" || fail "$route: restored to $(geometry), not $before"
+  for round in 1 2; do
+    maximize_by $route
+    wait_for 3 geometry_is "0 0 640 480" || fail "$route $round: maximised geometry $(geometry)"
+    maximized_state || fail "$route $round: the window manager does not hold the window maximised"
+    restore_by $route
+    wait_for 3 geometry_is "$before" || fail "$route $round: restored to $(geometry), not $before"
+    sleep 0.5  # nothing moves it afterwards
+    geometry_is "$before" || fail "$route $round: after restoring, moved on to $(geometry)"
+  done
   read -r x y w h < <(geometry)
   drag 150 $title_y 60 40
   # A window manager's move begins where the pointer is once it has moved the drag distance (the
@@ -253,6 +263,104 @@ focus_after_dialog() {  # label
   close_app
 }
 focus_after_dialog openbox
+
+# Every dialog is centred by its outer frame on the work area, which a panel's strut makes smaller
+# than the screen: a dialog centred on the whole screen, or by its client area, is off.
+panel_pid=""
+add_panel() {  # height: a window along the bottom edge that keeps its strip from other windows
+  xmessage -name quillory-test-panel -geometry "${screen_w}x$1+0+$((screen_h - $1))" panel \
+    >/dev/null 2>&1 &
+  panel_pid=$!
+  local panel want="0 0 $screen_w $((screen_h - $1))"
+  wait_for 5 eval '[[ -n $(xdotool search --class xmessage 2>/dev/null) ]]'
+  panel=$(xdotool search --class xmessage | tail -1)
+  xprop -id "$panel" -f _NET_WM_STRUT_PARTIAL 32c \
+    -set _NET_WM_STRUT_PARTIAL "0,0,0,$1,0,0,0,0,0,0,0,$((screen_w - 1))"
+  wait_for 3 eval '[[ $(work_area) == "$want" ]]' ||
+    fail "the panel's strut did not shrink the work area: $(work_area)"
+}
+work_area() { xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | cut -d' ' -f1-4; }
+dialog_window() {  # title pattern
+  xdotool search --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null | grep -vx "$wid" | head -1
+}
+expect_centred() {  # what window: its frame's centre within 1 pixel of the work area's
+  local l r t b x y w h ax ay aw ah
+  local window=$2
+  wait_for 3 eval 'xprop -id "$window" _NET_FRAME_EXTENTS | grep -q =' || { fail "$1: never framed"; return; }
+  read -r l r t b < <(xprop -id "$2" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  read -r x y w h < <(geometry "$2")
+  read -r ax ay aw ah < <(work_area)
+  local dx=$(((x - l) * 2 + w + l + r - (ax * 2 + aw))) dy=$(((y - t) * 2 + h + t + b - (ay * 2 + ah)))
+  ((dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2)) ||
+    fail "$1: frame $((x - l)),$((y - t)) $((w + l + r))x$((h + t + b)) is not centred on the work area $ax,$ay ${aw}x$ah"
+}
+# Each dialog: the keys that open it from the main window, its title, the key that closes it.
+dialogs=(
+  "About|F10 Left a|^Quillory\$|Return"
+  "View Entry|ctrl+v|^View Entry\$|Escape"
+  "Print Label|ctrl+p|^Print Label\$|Escape"
+  "Open|F10 Down Return|^Open Database\$|Escape"
+  "Import|F10 Down Down Return|^Import Entries\$|Escape"
+  "Delete confirmation|ctrl+Delete|^Confirm|Escape"
+)
+add_panel 60
+plant
+start_app && {
+  for entry in "${dialogs[@]}"; do
+    IFS='|' read -r what keys title close_key <<<"$entry"
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    for key in $keys; do
+      xdotool key "$key"
+      sleep 0.2
+    done
+    if ! wait_for 5 eval '[[ -n $(dialog_window "$title") ]]'; then
+      fail "$what: no dialog titled $title opened"
+      continue
+    fi
+    box=$(dialog_window "$title")
+    sleep 0.6  # the window manager frames it; the program may place it once more by that frame
+    expect_centred "$what" "$box"
+    xdotool windowfocus --sync "$box" key "$close_key" 2>/dev/null
+    wait_for 3 eval '[[ -z $(dialog_window "$title") ]]' || fail "$what: $close_key did not close it"
+  done
+  close_app
+}
+
+# The Find window goes beside the main window where the work area has room, else where it covers
+# the least of it; its frame stays wholly inside the work area either way.
+frame_of() {  # window: "X Y W H" of its outer frame
+  local l r t b x y w h
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  read -r x y w h < <(geometry "$1")
+  echo $((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))
+}
+for case_ in "centred:" "top left:0,0,0"; do
+  what=${case_%%:*} at=${case_#*:}
+  plant
+  start_app || continue
+  [[ -n $at ]] && { wmctrl -i -r "$wid" -e "$at,-1,-1"; sleep 0.5; }
+  xdotool windowfocus --sync "$wid" key ctrl+f 2>/dev/null
+  if ! wait_for 5 eval '[[ -n $(dialog_window "^Find Entry\$") ]]'; then
+    fail "$what: Ctrl+F opened no Find window"
+    close_app
+    continue
+  fi
+  find_window=$(dialog_window "^Find Entry\$")
+  wait_for 3 eval 'xprop -id "$find_window" _NET_FRAME_EXTENTS | grep -q =' || fail "$what: Find never framed"
+  sleep 0.6
+  read -r fx fy fw fh < <(frame_of "$find_window")
+  read -r mx my mw mh < <(frame_of "$wid")
+  read -r ax ay aw ah < <(work_area)
+  ((fx >= ax && fy >= ay && fx + fw <= ax + aw && fy + fh <= ay + ah)) ||
+    fail "$what: Find window $fx,$fy ${fw}x$fh is not inside the work area $ax,$ay ${aw}x$ah"
+  if [[ -n $at ]]; then
+    ((fy >= my + mh || fx >= mx + mw)) ||
+      fail "$what: Find window $fx,$fy ${fw}x$fh covers the main window $mx,$my ${mw}x$mh"
+  fi
+  close_app
+done
+kill "$panel_pid" 2>/dev/null
+wait "$panel_pid" 2>/dev/null
 stop_x
 
 start_x

@@ -125,6 +125,10 @@ class TestGradientCaption : public QObject {
     qputenv("QUILLORY_REGISTRY", file.toLocal8Bit());
   }
   int hives_ = 0;
+  static QByteArray ReadAll(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
 
   // The main window's assignments.
   static void AssignProgramValues(TGradientCaption& caption) {
@@ -173,7 +177,9 @@ class TestGradientCaption : public QObject {
     QCOMPARE(m.small_icon_height, 16);
   }
 
-  void missingTitleColoursAreBlack() {
+  // A store without the title colours (a fresh one holds none) gives the desktop palette's, so
+  // the gradient ends in the colour the frame's own title bar has; the store is left as it was.
+  void missingTitleColoursComeFromTheDesktopPalette() {
     const QByteArray hives[] = {
         // The key without the values.
         "REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\n\"Window\"=\"255 255 255\"\n",
@@ -182,18 +188,32 @@ class TestGradientCaption : public QObject {
         // No hive file at all.
         QByteArray(),
     };
+    auto packed = [](QPalette::ColorRole role) {
+      const QColor c = QApplication::palette().color(QPalette::Active, role);
+      return std::uint32_t(c.red()) | std::uint32_t(c.green()) << 8 | std::uint32_t(c.blue()) << 16;
+    };
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Highlight, QColor(10, 20, 200));
+    palette.setColor(QPalette::Dark, QColor(90, 80, 70));
+    QApplication::setPalette(palette);
     for (const QByteArray& hive : hives) {
       UseHive(hive);
+      const QString file = QString::fromLocal8Bit(qgetenv("QUILLORY_REGISTRY"));
+      const QByteArray before = QFile::exists(file) ? ReadAll(file) : QByteArray();
       FramedWindow owner;
       TGradientCaption caption(&owner);
       QCOMPARE(caption.ReadSystemColor(QStringLiteral("ActiveTitle")), QString());
-      QCOMPARE(caption.ActiveTitleColor(), 0u);
-      QCOMPARE(caption.InactiveTitleColor(), 0u);
+      QCOMPARE(caption.ActiveTitleColor(), 0xC8140Au);
+      QCOMPARE(caption.ActiveTitleColor(), packed(QPalette::Highlight));
+      QCOMPARE(caption.InactiveTitleColor(), 0x46505Au);
+      QCOMPARE(caption.InactiveTitleColor(), packed(QPalette::Dark));
       caption.SetGradientColor(clBlue);
-      QCOMPARE(caption.ActiveGradient()[255], 0u);
-      QVERIFY(!QFile::exists(QString::fromLocal8Bit(qgetenv("QUILLORY_REGISTRY"))) ||
-              !hive.isNull());  // reading never creates the store
+      QCOMPARE(caption.ActiveGradient()[255], 0xC8140Au);
+      // Reading never creates the store nor writes to it.
+      QCOMPARE(QFile::exists(file), !hive.isNull());
+      if (!hive.isNull()) QCOMPARE(ReadAll(file), before);
     }
+    QApplication::setPalette(QPalette());
   }
 
   void badTitleColoursRaiseFromConstruction() {
