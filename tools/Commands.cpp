@@ -110,7 +110,7 @@ void ImportCommand(const std::string& folder, const std::string& file,
   std::printf("%zu entries imported\n", check.entries.Size());
 }
 
-void ExportCommand(const std::string& folder, ExchangeFormat format) {
+void ExportCommand(const std::string& folder, const ExportOptions& options) {
   Query query("Query1");
   OpenQuery1(query, folder, std::string(kStartSql));
   std::vector<std::uint32_t> records(static_cast<std::size_t>(query.RecordCount()));
@@ -119,7 +119,7 @@ void ExportCommand(const std::string& folder, ExchangeFormat format) {
   }
   query.Close();
   Output out;
-  ExportEntries(folder, records, format, [&](std::string_view text) {
+  ExportEntries(folder, records, options, [&](std::string_view text) {
     out.Buffer() += text;
     out.MaybeFlush();
   });

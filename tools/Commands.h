@@ -23,8 +23,8 @@ void CreateCommand(const std::string& folder,
 // truncate cuts over-long values instead, each reported on standard error.
 void ImportCommand(const std::string& folder, const std::string& file,
                    std::optional<ExchangeFormat> format, bool truncate);
-// Every entry as UTF-8 CSV (fields in record order) or vCard 4.0, entries in file order.
-void ExportCommand(const std::string& folder, ExchangeFormat format);
+// Every entry, in file order, as ExportEntries writes it.
+void ExportCommand(const std::string& folder, const ExportOptions& options);
 // Runs one statement through Query1, as the program opens it; prints CSV or only the count.
 void QueryCommand(const std::string& folder, const std::string& sql, bool count_only);
 // Opens Query1 and Table1 as the program does; prints "ok N, code page C" with the number of

@@ -53,10 +53,16 @@ Commands:
                             its field) is a fault, every fault is listed, and
                             nothing of the file is appended. --truncate cuts
                             over-long texts instead and reports each one
-  export FOLDER [--format csv|vcard]
+  export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0]
+         [--for spreadsheet]
                             every entry on standard output, in file order: CSV
-                            (the default; a header in record order, then one
-                            line per entry) or vCard 4.0
+                            (the default; a header of the field names in record
+                            order, then one line per entry) or vCard (3.0 unless
+                            --vcard-version says 4.0; each card with a UID that
+                            stays the same while the entry is unchanged). CSV
+                            --for spreadsheet starts with a UTF-8 byte order
+                            mark and has the fields' headings as the entry
+                            dialog names them, for spreadsheet programs
   query [--count] FOLDER SQL
                             run one statement through Query1 as Quillory opens
                             it, for instance
@@ -120,6 +126,8 @@ struct Arguments {
   bool count = false;
   bool truncate = false;
   std::optional<quillory::ExchangeFormat> format;
+  std::optional<quillory::VCardVersion> vcard_version;
+  bool for_spreadsheet = false;
   std::uint64_t seed = 1;
   double deleted_percent = 0;
   std::string code_page{quillory::kWindows1252};
@@ -150,6 +158,14 @@ Arguments ParseArguments(const std::string& command, int argc, char** argv) {
       if (args.code_page != quillory::kWindows1252 && !quillory::IsUtf8(args.code_page)) {
         UsageError("--code-page must be windows-1252 or utf-8, not '" + name + "'");
       }
+    } else if (is_export && arg == "--vcard-version") {
+      const std::string name = value();
+      args.vcard_version = quillory::VCardVersionNamed(name);
+      if (!args.vcard_version) UsageError("--vcard-version must be 3.0 or 4.0, not '" + name + "'");
+    } else if (is_export && arg == "--for") {
+      const std::string name = value();
+      if (name != "spreadsheet") UsageError("--for must be spreadsheet, not '" + name + "'");
+      args.for_spreadsheet = true;
     } else if (is_generate && arg == "--seed") {
       args.seed = ParseNumber<std::uint64_t>(value(), "--seed");
     } else if (is_generate && arg == "--deleted-percent") {
@@ -223,8 +239,16 @@ int main(int argc, char** argv) {
       Expect(args, 2, "import FOLDER FILE [--format csv|vcard] [--truncate]");
       ImportCommand(args.positional[0], args.positional[1], args.format, args.truncate);
     } else if (command == "export") {
-      Expect(args, 1, "export FOLDER [--format csv|vcard]");
-      ExportCommand(args.positional[0], args.format.value_or(quillory::ExchangeFormat::kCsv));
+      Expect(args, 1,
+             "export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet]");
+      quillory::ExportOptions options;
+      options.format = args.format.value_or(quillory::ExchangeFormat::kCsv);
+      const bool vcard = options.format == quillory::ExchangeFormat::kVCard;
+      if (args.vcard_version && !vcard) UsageError("--vcard-version needs --format vcard");
+      if (args.for_spreadsheet && vcard) UsageError("--for spreadsheet is for CSV, not vCard");
+      options.vcard_version = args.vcard_version.value_or(quillory::VCardVersion::k30);
+      options.for_spreadsheet = args.for_spreadsheet;
+      ExportCommand(args.positional[0], options);
     } else if (command == "query") {
       Expect(args, 2, "query [--count] FOLDER SQL");
       QueryCommand(args.positional[0], args.positional[1], args.count);

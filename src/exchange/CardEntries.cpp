@@ -208,7 +208,9 @@ bool ExactValuesStillHold(const VCard& card, const ExactValues& exact, const std
     candidate[f] = exact.given[f] ? exact.text[f] : first_checker.ToUtf8(ordinary[f]);
   }
   std::string text;
-  AppendVCard(text, candidate, false);
+  CardForm form;
+  form.version = card.version == "4.0" ? VCardVersion::k40 : VCardVersion::k30;
+  AppendVCard(text, candidate, form);
   VCardReader reader(text, "");
   VCard again;
   reader.Next(again);
@@ -245,9 +247,10 @@ void CheckCard(const VCard& card, const std::string& source, EntryChecker& check
 // Whether the ordinary properties of an entry's card would bring a field back changed, so that
 // the card must carry its exact value too: a control byte (written as a blank, or a line break
 // that the import joins or splits at), a line break in any note (which moves the lines after it
-// into the next note), or a surname missing beside Christian names (the import would take FN
-// for it, and then the Christian names as FN's own).
-FieldSet FieldsNeedingExactValues(const EntryValues& v) {
+// into the next note), a surname missing beside Christian names (the import would take FN for
+// it, and then the Christian names as FN's own), or, in 3.0, which has no VALUE=text for TEL, a
+// number that begins with "tel:" (which the import takes for a URI).
+FieldSet FieldsNeedingExactValues(const EntryValues& v, VCardVersion version) {
   FieldSet need{};
   bool broken_note = false;
   for (int f = 0; f < kEntryFieldCount; ++f) {
@@ -258,10 +261,64 @@ FieldSet FieldsNeedingExactValues(const EntryValues& v) {
     for (int i = 0; i < kNoteLines; ++i) need[kNotes1 + i] = true;
   }
   if (v[kName1].empty() && !v[kName2].empty()) need[kName1] = need[kName2] = true;
+  if (version == VCardVersion::k30) {
+    for (int f : {kPhone, kFax}) need[f] = need[f] || StartsWithIgnoringCase(v[f], "tel:");
+  }
   return need;
 }
 
+// The words of a name, upper case, without the dots and commas around them ("Co.," is "CO").
+std::vector<std::string> NameWords(std::string_view name) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < name.size()) {
+    const std::size_t end = std::min(name.find(' ', start), name.size());
+    std::string_view word = name.substr(start, end - start);
+    while (!word.empty() && (word.back() == '.' || word.back() == ',')) word.remove_suffix(1);
+    if (!word.empty()) words.push_back(ToUpperAscii(word));
+    start = end + 1;
+  }
+  return words;
+}
+
+constexpr std::string_view kLegalForms[] = {
+    "LTD", "LIMITED", "PLC",  "LLP",  "LLC",  "INC", "INCORPORATED", "CORP",  "CORPORATION",
+    "CO",  "COMPANY", "BROS", "GMBH", "AG",   "KG",  "OHG",          "GBR",   "E.V",
+    "EV",  "SA",      "S.A",  "SAS",  "SARL", "SRL", "SPA",          "S.P.A", "BV",
+    "B.V", "NV",      "N.V",  "AB",   "OY",   "OYJ", "APS",          "ASA",   "KFT",
+    "SRO", "S.R.O",   "PTY",  "PVT",  "SP.J", "O.O", "S.L",          "SL",    "LDA"};
+
+// Words that name a kind of business, taken for a firm only beside other words: "Church" alone
+// is a surname, "St Mary's Church" is not.
+constexpr std::string_view kBusinessWords[] = {
+    "ACADEMY",     "ACCOUNTANTS", "AGENCY",     "ASSOCIATES",  "ASSOCIATION", "BAKERY",
+    "BANK",        "BUILDERS",    "CAFE",       "CAF\xC3\xA9", "CAF\xC3\x89", "CENTER",
+    "CENTRE",      "CHEMIST",     "CHURCH",     "CLINIC",      "CLUB",        "COLLEGE",
+    "CONSULTANTS", "CONSULTING",  "COUNCIL",    "DENTAL",      "DENTISTS",    "DESIGN",
+    "ELECTRICAL",  "ESTATES",     "FOUNDATION", "GARAGE",      "GROUP",       "HEATING",
+    "HOLDINGS",    "HOSPITAL",    "HOTEL",      "INDUSTRIES",  "INSTITUTE",   "INSURANCE",
+    "LIBRARY",     "LOGISTICS",   "MOTORS",     "MUSEUM",      "OFFICE",      "PARTNERS",
+    "PHARMACY",    "PLUMBING",    "PRACTICE",   "PRINTING",    "PROPERTIES",  "RESTAURANT",
+    "SCHOOL",      "SERVICES",    "SOCIETY",    "SOLICITORS",  "SOLUTIONS",   "STORES",
+    "STUDIO",      "SUPPLIES",    "SURGERY",    "SYSTEMS",     "TAXIS",       "THEATRE",
+    "TRANSPORT",   "TRAVEL",      "TRUST",      "UNIVERSITY",  "VETS"};
+
+template <std::size_t N>
+bool Holds(const std::string_view (&list)[N], const std::string& word) {
+  return std::find(std::begin(list), std::end(list), word) != std::end(list);
+}
+
 }  // namespace
+
+bool IsFirmName(std::string_view name) {
+  if (name.find_first_of("&+0123456789") != std::string_view::npos) return true;
+  const std::vector<std::string> words = NameWords(name);
+  for (const std::string& word : words) {
+    if (Holds(kLegalForms, word)) return true;
+    if (words.size() > 1 && Holds(kBusinessWords, word)) return true;
+  }
+  return false;
+}
 
 bool CheckVCards(std::string_view text, const std::string& source, EntryChecker& checker,
                  const ExchangeProgress& progress) {
@@ -278,21 +335,41 @@ bool CheckVCards(std::string_view text, const std::string& source, EntryChecker&
   return true;
 }
 
-void AppendVCard(std::string& out, const EntryValues& v, bool exact) {
+void AppendVCard(std::string& out, const EntryValues& v, const CardForm& form) {
+  static constexpr std::string_view kProductId = "-//Quillory//Quillory//EN";
+  const bool v4 = form.version == VCardVersion::k40;
   VCardWriter card(out);
-  card.Begin();
-  if (v[kName2].empty()) {
+  card.Begin(v4 ? "4.0" : "3.0");
+  card.Property("PRODID", "", {kProductId});
+  if (!form.uid.empty()) {
+    card.Property("UID", "", {v4 ? "urn:uuid:" + std::string(form.uid) : std::string(form.uid)});
+  }
+  if (v[kName2].empty() && IsFirmName(v[kName1])) {
+    if (v4) card.Property("KIND", "", {"org"});
     card.Property("FN", "", {v[kName1]});
-    if (!v[kName1].empty()) card.Property("ORG", "", {v[kName1]});
+    if (!v4) card.Property("N", "", {"", "", "", "", ""});  // 3.0 has every card give one
+    card.Property("ORG", "", {v[kName1]});
   } else {
-    card.Property("FN", "", {v[kName1].empty() ? v[kName2] : v[kName2] + " " + v[kName1]});
+    const std::string full_name = v[kName1].empty()   ? v[kName2]
+                                  : v[kName2].empty() ? v[kName1]
+                                                      : v[kName2] + " " + v[kName1];
+    card.Property("FN", "", {full_name});
     card.Property("N", "", {v[kName1], v[kName2], "", "", ""});
   }
   if (!v[kStreet].empty() || !v[kArea].empty() || !v[kTown].empty() || !v[kPostcode].empty()) {
-    card.Property("ADR", "", {"", v[kArea], v[kStreet], v[kTown], "", v[kPostcode], ""});
+    card.Property("ADR", v4 ? ";TYPE=home" : ";TYPE=HOME",
+                  {"", v[kArea], v[kStreet], v[kTown], "", v[kPostcode], ""});
   }
-  if (!v[kPhone].empty()) card.Property("TEL", ";VALUE=text;TYPE=voice", {v[kPhone]});
-  if (!v[kFax].empty()) card.Property("TEL", ";VALUE=text;TYPE=fax", {v[kFax]});
+  // A number as 4.0's text rather than a tel: URI, so that it stays as the user wrote it; 3.0's
+  // TEL is always such text. HOME as well as VOICE, because some readers keep only a number of
+  // a place (home, work, cell). The fax of a 3.0 card is FAX alone: the readers of 3.0 that
+  // keep a number only with a place take a HOME fax for the telephone number, and lose both.
+  if (!v[kPhone].empty()) {
+    card.Property("TEL", v4 ? ";VALUE=text;TYPE=home,voice" : ";TYPE=HOME,VOICE", {v[kPhone]});
+  }
+  if (!v[kFax].empty()) {
+    card.Property("TEL", v4 ? ";VALUE=text;TYPE=home,fax" : ";TYPE=FAX", {v[kFax]});
+  }
   int last_note = kNoteLines - 1;
   while (last_note >= 0 && v[kNotes1 + last_note].empty()) --last_note;
   if (last_note >= 0) {
@@ -303,8 +380,8 @@ void AppendVCard(std::string& out, const EntryValues& v, bool exact) {
     }
     card.Property("NOTE", "", {note});
   }
-  if (exact) {
-    const FieldSet need = FieldsNeedingExactValues(v);
+  if (form.exact) {
+    const FieldSet need = FieldsNeedingExactValues(v, form.version);
     for (int f = 0; f < kEntryFieldCount; ++f) {
       if (!need[f]) continue;
       // ExactValue leaves nothing for the writer to escape.

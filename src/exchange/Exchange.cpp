@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "exchange/CodePageText.h"
 #include "exchange/Csv.h"
 #include "exchange/EntryChecker.h"
+#include "exchange/EntryIdentity.h"
 
 namespace quillory {
 namespace {
@@ -85,6 +87,17 @@ bool CheckCsv(std::string_view text, const std::string& source, EntryChecker& ch
   return true;
 }
 
+// The value as ExportOptions::for_spreadsheet writes it: a text that a spreadsheet would
+// evaluate as a formula with an apostrophe in front.
+void MakeSpreadsheetText(std::string& value) {
+  if (value.empty()) return;
+  const char first = value[0];
+  const bool formula = first == '=' || first == '@' || first == '\t' || first == '\r' ||
+                       ((first == '+' || first == '-') &&
+                        value.find_first_not_of("0123456789 .,()/-", 1) != std::string::npos);
+  if (formula) value.insert(0, 1, '\'');
+}
+
 struct Stopped {};  // thrown through the engine's append to leave it without appending
 
 // A file being written under a temporary name beside its final one.
@@ -140,11 +153,16 @@ class TemporaryFile {
   bool committed_ = false;
 };
 
-std::shared_ptr<DbfTable> OpenTableFile(const std::string& folder) {
+std::string TableFilePath(const std::string& folder) {
   const std::string path = FindTableFile(folder, std::string(kTableFileName));
-  if (path.empty())
+  if (path.empty()) {
     throw AppError(MissingTableMessage(folder, std::string(kTableFileName)), ErrorKind::kMissing);
-  return DbfTable::Open(path);
+  }
+  return path;
+}
+
+std::shared_ptr<DbfTable> OpenTableFile(const std::string& folder) {
+  return DbfTable::Open(TableFilePath(folder));
 }
 
 }  // namespace
@@ -227,35 +245,62 @@ bool AppendEntryBatch(const std::string& folder, const EntryBatch& entries,
 
 std::string TableCodePage(const std::string& folder) { return OpenTableFile(folder)->CodePage(); }
 
+std::optional<VCardVersion> VCardVersionNamed(std::string_view name) {
+  if (name == "3.0") return VCardVersion::k30;
+  if (name == "4.0") return VCardVersion::k40;
+  return std::nullopt;
+}
+
 bool ExportEntries(const std::string& folder, const std::vector<std::uint32_t>& records,
-                   ExchangeFormat format, const std::function<void(std::string_view)>& write,
+                   const ExportOptions& options, const std::function<void(std::string_view)>& write,
                    const ExchangeProgress& progress) {
-  const std::shared_ptr<DbfTable> table = OpenTableFile(folder);
+  const std::string path = TableFilePath(folder);
+  const std::shared_ptr<DbfTable> table = DbfTable::Open(path);
   const DbfLayout& layout = table->Layout();
   const std::vector<int> slots = MatchEntryFields(layout, "Query1");
   CodePageText text(layout.code_page);
+  const bool csv = options.format == ExchangeFormat::kCsv;
   std::string out;
-  if (format == ExchangeFormat::kCsv) {
+  if (csv) {
     std::vector<std::string> header;
-    for (const EntryField& field : kEntryFields) header.emplace_back(field.name);
+    if (options.for_spreadsheet) {
+      out += "\xEF\xBB\xBF";
+      header.assign(kSpreadsheetHeadings.begin(), kSpreadsheetHeadings.end());
+    } else {
+      for (const EntryField& field : kEntryFields) header.emplace_back(field.name);
+    }
     AppendCsvLine(out, header);
   }
-  std::string record;
+  CardForm form;
+  form.version = options.vcard_version;
+  form.exact = true;
+  std::error_code error;
+  const std::string identity = std::filesystem::canonical(path, error).string();
+  std::string record, uid_name, uid;
   EntryValues values;
   std::vector<std::string> csv_values(kEntryFieldCount);
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (progress && i % kProgressEvery == 0 && !progress(i, records.size())) return false;
     if (!table->ReadRecord(records[i], record) || record[0] == kDbfDeleted) continue;
+    uid_name = (error ? path : identity) + '\n' + std::to_string(records[i]);
     for (int f = 0; f < kEntryFieldCount; ++f) {
       const DbfField& field = layout.fields[slots[f]];
-      values[f] = text.ToUtf8(TrimFieldValue(std::string_view(record).substr(
-          static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width))));
+      const std::string_view stored = TrimFieldValue(std::string_view(record).substr(
+          static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width)));
+      values[f] = text.ToUtf8(stored);
+      uid_name += '\n' + std::to_string(stored.size()) + ':';
+      uid_name += stored;
     }
-    if (format == ExchangeFormat::kCsv) {
+    if (csv) {
       std::copy(values.begin(), values.end(), csv_values.begin());
+      if (options.for_spreadsheet) {
+        for (std::string& value : csv_values) MakeSpreadsheetText(value);
+      }
       AppendCsvLine(out, csv_values);
     } else {
-      AppendVCard(out, values, true);
+      uid = EntryUuid(uid_name);
+      form.uid = uid;
+      AppendVCard(out, values, form);
     }
     if (out.size() >= (1u << 20)) {
       write(out);
@@ -267,11 +312,11 @@ bool ExportEntries(const std::string& folder, const std::vector<std::uint32_t>& 
 }
 
 bool ExportEntriesToFile(const std::string& folder, const std::vector<std::uint32_t>& records,
-                         ExchangeFormat format, const std::string& path,
+                         const ExportOptions& options, const std::string& path,
                          const ExchangeProgress& progress) {
   TemporaryFile file(path);
   if (!ExportEntries(
-          folder, records, format, [&](std::string_view text) { file.Write(text); }, progress)) {
+          folder, records, options, [&](std::string_view text) { file.Write(text); }, progress)) {
     return false;
   }
   file.Commit();

@@ -87,18 +87,54 @@ bool AppendEntryBatch(const std::string& folder, const EntryBatch& entries,
 // The code page of folder/VESK.DBF's text: its .cpg's, else its header's (DbfTable::CodePage).
 std::string TableCodePage(const std::string& folder);
 
+enum class VCardVersion { k30, k40 };
+
+// "3.0" or "4.0"; empty for anything else.
+std::optional<VCardVersion> VCardVersionNamed(std::string_view name);
+
+// The headings of a CSV export for spreadsheets: the fields as the entry dialog names them, in
+// record order.
+inline constexpr std::array<std::string_view, kEntryFieldCount> kSpreadsheetHeadings = {
+    "Surname / Company", "Christian Names", "Street and Number", "Area / Village",
+    "Town / City",       "Postcode",        "Telephone No.",     "Fax No.",
+    "Notes 1",           "Notes 2",         "Notes 3"};
+
+// What an export writes.
+struct ExportOptions {
+  ExchangeFormat format = ExchangeFormat::kCsv;
+  // vCard: 3.0, which phones, mail programs and contact managers read best, or 4.0.
+  VCardVersion vcard_version = VCardVersion::k30;
+  // CSV: for spreadsheet programs (a UTF-8 byte order mark, so that they take the text for
+  // UTF-8, and kSpreadsheetHeadings), instead of the field names that quillory-table and
+  // scripts use. A value that a spreadsheet would take for a formula (it begins with '=', '@',
+  // a tab or a carriage return, or with '+' or '-' and is no number) gets an apostrophe in
+  // front: an entry may hold text from anyone's file, and a formula in an opened sheet can
+  // fetch data or start programs. Numbers such as "+44 20 7946 0958" stay as they are.
+  bool for_spreadsheet = false;
+};
+
 // Writes the given records of folder/VESK.DBF (file record numbers; a record deleted since is
-// left out) as CSV (a header of the eleven field names, then one line per entry) or vCard 4.0,
-// handing the text to `write` in pieces of about a megabyte. Returns false when progress asked
-// to stop.
+// left out), handing the text to `write` in pieces of about a megabyte. Returns false when
+// progress asked to stop.
+//
+// CSV: a header line, then one line per entry. vCard: one card per entry with PRODID and a UID
+// that stays the same for the same entry in every export while the entry and the table stay
+// as they are: the name-based UUID of the table file's real path, the record's number and its
+// eleven values, so that a contact program that is given the export again updates its cards
+// rather than doubling them, and two equal entries still get two UIDs. A person has N and FN;
+// an entry without Christian names is a firm (FN and ORG, and KIND:org in 4.0) when its name
+// looks like one (IsFirmName), else a person known by a surname (N and FN). The telephone
+// number is TYPE=HOME,VOICE, the fax TYPE=FAX (3.0) or home,fax (4.0), the address TYPE=HOME.
+// Values the ordinary properties cannot bring back unchanged are given again in
+// X-QUILLORY-<field> properties.
 bool ExportEntries(const std::string& folder, const std::vector<std::uint32_t>& records,
-                   ExchangeFormat format, const std::function<void(std::string_view)>& write,
+                   const ExportOptions& options, const std::function<void(std::string_view)>& write,
                    const ExchangeProgress& progress = {});
 
 // The same into a file, which is replaced only when the export is complete: a failed or stopped
 // export leaves an existing file as it was. Returns false when stopped.
 bool ExportEntriesToFile(const std::string& folder, const std::vector<std::uint32_t>& records,
-                         ExchangeFormat format, const std::string& path,
+                         const ExportOptions& options, const std::string& path,
                          const ExchangeProgress& progress = {});
 
 // The whole of a file ("-": standard input) for an import; raises "Cannot import FILE: it holds

@@ -313,7 +313,11 @@ std::vector<std::string> SplitStructured(std::string_view value, bool v21,
   return components;
 }
 
-void VCardWriter::Begin() { out_ += "BEGIN:VCARD\r\nVERSION:4.0\r\n"; }
+void VCardWriter::Begin(std::string_view version) {
+  out_ += "BEGIN:VCARD\r\nVERSION:";
+  out_ += version;
+  out_ += "\r\n";
+}
 
 void VCardWriter::End() { out_ += "END:VCARD\r\n"; }
 

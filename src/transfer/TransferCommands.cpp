@@ -93,8 +93,8 @@ bool RunImportCommand(QWidget* parent, Dataset& query) {
 void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, char letter) {
   ExportDialog choice(letter, query.RecordCount(), table.RecordCount(), parent);
   if (choice.exec() != QDialog::Accepted) return;
-  const ExchangeFormat format = choice.Format();
-  const bool vcard = format == ExchangeFormat::kVCard;
+  const ExportOptions options = choice.Options();
+  const bool vcard = options.format == ExchangeFormat::kVCard;
   const QString path = ChooseFile(
       parent, QStringLiteral("Export Entries"), QFileDialog::AcceptSave,
       {vcard ? QStringLiteral("vCard files (*.vcf)") : QStringLiteral("CSV files (*.csv)")},
@@ -115,7 +115,7 @@ void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, char lett
                       .arg(records.size())
                       .arg(QFileInfo(path).fileName()),
                   [&](WorkProgress& progress) {
-                    return ExportEntriesToFile(folder, records, format, local_path,
+                    return ExportEntriesToFile(folder, records, options, local_path,
                                                Reporter(progress));
                   });
 }

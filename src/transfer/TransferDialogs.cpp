@@ -113,11 +113,28 @@ ExportDialog::ExportDialog(char letter, int letter_count, int all_count, QWidget
 
   auto* format = new QGroupBox(QStringLiteral("Format"), this);
   auto* format_column = new QVBoxLayout(format);
-  VCardFormat = new QRadioButton(QStringLiteral("vCard 4.0 (.vcf), for contact programs"), format);
-  CsvFormat = new QRadioButton(QStringLiteral("CSV (.csv), for spreadsheets"), format);
+  auto add = [&](const QString& object_name, const QString& text, const QString& tip) {
+    auto* button = new QRadioButton(text, format);
+    button->setObjectName(object_name);
+    button->setToolTip(tip);
+    format_column->addWidget(button);
+    return button;
+  };
+  VCardFormat = add(QStringLiteral("VCardFormat"),
+                    QStringLiteral("vCard 3.0 (.vcf), for phones, mail and contact programs"),
+                    QStringLiteral("The version that phones, mail programs and contact "
+                                   "managers read best"));
+  VCard4Format = add(QStringLiteral("VCard4Format"), QStringLiteral("vCard 4.0 (.vcf)"),
+                     QStringLiteral("The newer version, for programs that ask for it"));
+  SpreadsheetFormat =
+      add(QStringLiteral("SpreadsheetFormat"), QStringLiteral("CSV (.csv), for spreadsheets"),
+          QStringLiteral("UTF-8 with a byte order mark, so that spreadsheet "
+                         "programs show every character right; the headings "
+                         "as this program names the fields"));
+  CsvFormat = add(QStringLiteral("CsvFormat"),
+                  QStringLiteral("CSV (.csv) with field names, for quillory-table and scripts"),
+                  QStringLiteral("The headings NAME1, NAME2, ... as the table names its fields"));
   VCardFormat->setChecked(true);
-  format_column->addWidget(VCardFormat);
-  format_column->addWidget(CsvFormat);
   column->addWidget(format);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -128,8 +145,13 @@ ExportDialog::ExportDialog(char letter, int letter_count, int all_count, QWidget
 
 bool ExportDialog::AllEntries() const { return EveryEntry->isChecked(); }
 
-ExchangeFormat ExportDialog::Format() const {
-  return CsvFormat->isChecked() ? ExchangeFormat::kCsv : ExchangeFormat::kVCard;
+ExportOptions ExportDialog::Options() const {
+  ExportOptions options;
+  const bool csv = CsvFormat->isChecked() || SpreadsheetFormat->isChecked();
+  options.format = csv ? ExchangeFormat::kCsv : ExchangeFormat::kVCard;
+  options.vcard_version = VCard4Format->isChecked() ? VCardVersion::k40 : VCardVersion::k30;
+  options.for_spreadsheet = SpreadsheetFormat->isChecked();
+  return options;
 }
 
 }  // namespace quillory

@@ -35,18 +35,21 @@ class ImportReportDialog : public QDialog {
 // "3 faults in contacts.vcf; nothing was imported".
 QString ImportSummaryText(const ImportCheck& check, const QString& file_name);
 
-// What to export and as what: the current letter's entries or all, vCard 4.0 or CSV.
+// What to export and as what: the current letter's entries or all; vCard 3.0 (the default) or
+// 4.0, CSV for spreadsheets or CSV with the field names.
 class ExportDialog : public QDialog {
   Q_OBJECT
  public:
   ExportDialog(char letter, int letter_count, int all_count, QWidget* parent);
   bool AllEntries() const;
-  ExchangeFormat Format() const;
+  ExportOptions Options() const;
 
   QRadioButton* LetterEntries = nullptr;  // "Entries under 'M' (7)"
   QRadioButton* EveryEntry = nullptr;     // "All entries (152)"
-  QRadioButton* VCardFormat = nullptr;
-  QRadioButton* CsvFormat = nullptr;
+  QRadioButton* VCardFormat = nullptr;    // vCard 3.0
+  QRadioButton* VCard4Format = nullptr;
+  QRadioButton* SpreadsheetFormat = nullptr;  // CSV with the entry dialog's headings
+  QRadioButton* CsvFormat = nullptr;          // CSV with the field names
 };
 
 }  // namespace quillory

@@ -163,6 +163,39 @@ class TransferCommandsTest : public QObject {
     QCOMPARE(written.readAll().count('\n'), 5);
   }
 
+  // Each format the export dialog offers, vCard 3.0 first and chosen, writes its own file.
+  void EachFormatOfTheExportDialog() {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, Entries());
+    Start(folder);
+    struct Form {
+      QRadioButton* ExportDialog::*button;
+      const char* file;
+      QByteArray start;
+    };
+    const Form forms[] = {
+        {&ExportDialog::VCardFormat, "a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\n"},
+        {&ExportDialog::VCard4Format, "b.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\n"},
+        {&ExportDialog::SpreadsheetFormat, "c.csv",
+         "\xEF\xBB\xBFSurname / Company,Christian Names,"},
+        {&ExportDialog::CsvFormat, "d.csv", "NAME1,NAME2,STREET,"},
+    };
+    for (const Form& form : forms) {
+      WhenModal<ExportDialog>([&](ExportDialog* dialog) {
+        QVERIFY(dialog->VCardFormat->isChecked());
+        QCOMPARE(dialog->findChildren<QRadioButton*>().size(), 6);
+        (dialog->*form.button)->setChecked(true);
+        ChooseFile(Path(form.file));
+        dialog->accept();
+      });
+      W().Export1->trigger();
+      QFile written(Path(form.file));
+      QVERIFY2(written.open(QIODevice::ReadOnly), form.file);
+      QVERIFY2(written.readAll().startsWith(form.start), form.file);
+    }
+    QVERIFY(messages_.empty());
+  }
+
   void FaultsAreListedAndNothingIsAppended() {
     const std::string folder = quillory::testing::MakeTempFolder();
     quillory::testing::WriteTestTable(folder, {{"Abel"}});

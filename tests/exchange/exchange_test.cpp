@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/AppError.h"
 #include "data/CodePage.h"
 #include "data/DbfFormat.h"
 #include "data/TableFile.h"
+#include "exchange/CardEntries.h"
+#include "exchange/EntryIdentity.h"
 #include "support/Datasets.h"
 #include "support/TestTable.h"
 
@@ -245,7 +249,8 @@ std::vector<TestEntry> AwkwardEntries() {
   TestEntry given_only{"", "Ann", "", "", "", "", "tel:0113", "TEL:0114"};
   TestEntry blanks{"  Leading", "", std::string(100, 's'), "", "", "", "",
                    "",          "", std::string(100, 'n'), ""};
-  return {person, firm, blanks, given_only};
+  TestEntry surname_only{"Smith", "", "1 Mill Lane", "", "Leeds", "", "0113 496 0001"};
+  return {person, firm, blanks, given_only, surname_only};
 }
 
 
@@ -278,17 +283,39 @@ std::vector<TestEntry> EntriesOfEveryByte(int count) {
   return entries;
 }
 
+ExportOptions Options(ExchangeFormat format, VCardVersion version = VCardVersion::k30) {
+  ExportOptions options;
+  options.format = format;
+  options.vcard_version = version;
+  return options;
+}
+
+// Every form of export that must come back exactly.
+std::vector<std::pair<const char*, ExportOptions>> ExportForms() {
+  return {{"csv", Options(ExchangeFormat::kCsv)},
+          {"vcard 3.0", Options(ExchangeFormat::kVCard, VCardVersion::k30)},
+          {"vcard 4.0", Options(ExchangeFormat::kVCard, VCardVersion::k40)}};
+}
+
+std::string ExportText(const std::string& folder, const std::vector<std::uint32_t>& records,
+                       const ExportOptions& options) {
+  std::string text;
+  EXPECT_TRUE(
+      ExportEntries(folder, records, options, [&](std::string_view piece) { text += piece; }));
+  return text;
+}
+
 TEST(EntryExport, RoundTripsThroughBothFormats) {
   const std::string from = testing::MakeTempFolder();
   std::vector<TestEntry> entries = AwkwardEntries();
   for (const TestEntry& e : EntriesOfEveryByte(1000)) entries.push_back(e);
   testing::WriteTestTable(from, entries);
-  for (ExchangeFormat format : {ExchangeFormat::kCsv, ExchangeFormat::kVCard}) {
-    SCOPED_TRACE(format == ExchangeFormat::kCsv ? "csv" : "vcard");
+  for (const auto& [what, options] : ExportForms()) {
+    SCOPED_TRACE(what);
     std::string text;
-    ASSERT_TRUE(
-        ExportEntries(from, AllRecords(entries.size()), format, [&](std::string_view piece) { text += piece; }));
-    const ImportCheck check = Check(text, format);
+    ASSERT_TRUE(ExportEntries(from, AllRecords(entries.size()), options,
+                              [&](std::string_view piece) { text += piece; }));
+    const ImportCheck check = Check(text, options.format);
     ASSERT_EQ(check.faults, std::vector<std::string>());
     const std::string to = testing::MakeTempFolder();
     CreateEntryTable(to);
@@ -300,15 +327,162 @@ TEST(EntryExport, RoundTripsThroughBothFormats) {
   }
 }
 
-TEST(EntryExport, WritesAFirmAsAnOrganisationAndSkipsDeletedRecords) {
+// A card's lines without its UID, which a test of its own checks.
+std::string WithoutUid(const std::string& text) {
+  std::string out;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start) + 2;
+    const std::string line = text.substr(start, end - start);
+    if (line.rfind("UID:", 0) != 0) out += line;
+    start = end;
+  }
+  return out;
+}
+
+TEST(EntryExport, WritesWhatContactProgramsNeedInEitherVersion) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(
+      folder, {{"Acme Ltd", "", "", "", "Leeds", "", "0113 496 0000"},
+               {"Smith", "", "1 Mill Lane", "Headingley", "Leeds", "LS6 1AA", "", "0113 496 0001"},
+               {"M\xFCller", "Lotte Anna", "", "", "", "", "+49 30 1234567", "", "Note"}});
+  const std::string prodid = "PRODID:-//Quillory//Quillory//EN\r\n";
+  struct Case {
+    std::uint32_t record;
+    VCardVersion version;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      // A firm: ORG and FN; 3.0 wants an N on every card, 4.0 says KIND.
+      {0, VCardVersion::k30,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\n" + prodid +
+           "FN:Acme Ltd\r\nN:;;;;\r\nORG:Acme Ltd\r\nADR;TYPE=HOME:;;;Leeds;;;\r\n"
+           "TEL;TYPE=HOME,VOICE:0113 496 0000\r\nEND:VCARD\r\n"},
+      {0, VCardVersion::k40,
+       "BEGIN:VCARD\r\nVERSION:4.0\r\n" + prodid +
+           "KIND:org\r\nFN:Acme Ltd\r\nORG:Acme Ltd\r\nADR;TYPE=home:;;;Leeds;;;\r\n"
+           "TEL;VALUE=text;TYPE=home,voice:0113 496 0000\r\nEND:VCARD\r\n"},
+      // A person known by a surname only is a person, not a firm.
+      {1, VCardVersion::k30,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\n" + prodid +
+           "FN:Smith\r\nN:Smith;;;;\r\nADR;TYPE=HOME:;Headingley;1 Mill Lane;Leeds;;LS6 1AA;\r\n"
+           "TEL;TYPE=FAX:0113 496 0001\r\nEND:VCARD\r\n"},
+      {2, VCardVersion::k40,
+       "BEGIN:VCARD\r\nVERSION:4.0\r\n" + prodid +
+           "FN:Lotte Anna M\xC3\xBCller\r\nN:M\xC3\xBCller;Lotte Anna;;;\r\n"
+           "TEL;VALUE=text;TYPE=home,voice:+49 30 1234567\r\nNOTE:Note\r\nEND:VCARD\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(WithoutUid(ExportText(folder, {c.record}, Options(ExchangeFormat::kVCard, c.version))),
+              c.expected);
+  }
+}
+
+TEST(EntryExport, ForSpreadsheetsHasABomTheHeadingsAndNoFormulas) {
+  const std::string folder = testing::MakeTempFolder();
+  // NAME1 what a spreadsheet would evaluate, PHONE and FAX numbers that must stay numbers.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"-2+3+cmd", "'-2+3+cmd"},
+      {"\tTab", "\"'\tTab\""},
+      {"+44 (0)20 7946-0958", "+44 (0)20 7946-0958"},
+      {"-5", "-5"},
+      {"Z\xF6" "e = 1", "Z\xC3\xB6" "e = 1"}};
+  std::vector<TestEntry> entries;
+  for (const auto& c : cases) entries.push_back({c.first, "", "", "", "", "", "+441134960000", "-"});
+  testing::WriteTestTable(folder, entries);
+  ExportOptions options = Options(ExchangeFormat::kCsv);
+  options.for_spreadsheet = true;
+  const std::string text = ExportText(folder, AllRecords(entries.size()), options);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size(); start = text.find('\n', start) + 1) {
+    lines.push_back(text.substr(start, text.find('\n', start) - start));
+  }
+  ASSERT_EQ(lines.size(), cases.size() + 1);
+  EXPECT_EQ(lines[0],
+            "\xEF\xBB\xBFSurname / Company,Christian Names,Street and Number,Area / Village,"
+            "Town / City,Postcode,Telephone No.,Fax No.,Notes 1,Notes 2,Notes 3");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(lines[i + 1], cases[i].second + ",,,,,,+441134960000,-,,,");
+  }
+}
+
+TEST(EntryExport, NamesOnlyFirmsAsFirms) {
+  for (const char* firm : {"Acme Ltd", "Brightwater Plumbing & Heating", "M\xC3\xBCller GmbH",
+                           "Smith & Sons", "3M", "Port Elvery Council", "Bank of Elvery",
+                           "Lindqvist AB", "Dupont S.A.", "Smith Bros.", "Jones Co.,"}) {
+    EXPECT_TRUE(IsFirmName(firm)) << firm;
+  }
+  for (const char* person : {"Smith", "van der Berg", "O'Neill", "Okonkwo-Brandt", "Church",
+                             "Bank", "de la Cruz", "Lloyd George", ""}) {
+    EXPECT_FALSE(IsFirmName(person)) << person;
+  }
+}
+
+// The UID in each card of a vCard export, in order.
+std::vector<std::string> Uids(const std::string& text) {
+  std::vector<std::string> uids;
+  for (std::size_t at = text.find("\r\nUID:"); at != std::string::npos;
+       at = text.find("\r\nUID:", at + 1)) {
+    uids.push_back(text.substr(at + 6, text.find("\r\n", at + 2) - (at + 6)));
+  }
+  return uids;
+}
+
+TEST(EntryExport, EachCardHasAUidThatStaysWhileItsEntryIsUnchanged) {
+  const std::string folder = testing::MakeTempFolder();
+  const std::vector<TestEntry> entries = {{"Smith", "Ann"}, {"Smith", "Ann"}, {"Jones", "Bo"}};
+  testing::WriteTestTable(folder, entries);
+  const ExportOptions v3 = Options(ExchangeFormat::kVCard);
+  const std::vector<std::string> first = Uids(ExportText(folder, AllRecords(3), v3));
+  ASSERT_EQ(first.size(), 3u);
+  const std::regex uuid5("[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  for (const std::string& uid : first) EXPECT_TRUE(std::regex_match(uid, uuid5)) << uid;
+  EXPECT_NE(first[0], first[1]) << "two equal entries are two contacts";
+  EXPECT_EQ(Uids(ExportText(folder, AllRecords(3), v3)), first) << "the next export";
+  EXPECT_EQ(Uids(ExportText(folder, {2}, v3)), std::vector<std::string>{first[2]})
+      << "an export of some entries";
+  EXPECT_EQ(Uids(ExportText(folder, {0}, Options(ExchangeFormat::kVCard, VCardVersion::k40))),
+            std::vector<std::string>{"urn:uuid:" + first[0]})
+      << "4.0 writes the same UUID as a URN";
+  {  // An amended entry is another card; the others keep theirs.
+    Table table("Table1");
+    testing::OpenTable1(table, folder);
+    table.MoveTo(2);
+    table.Edit();
+    table.FieldByName("NAME2").SetAsString("Bob");
+    table.Post();
+  }
+  const std::vector<std::string> amended = Uids(ExportText(folder, AllRecords(3), v3));
+  ASSERT_EQ(amended.size(), 3u);
+  EXPECT_EQ(amended[0], first[0]);
+  EXPECT_EQ(amended[1], first[1]);
+  EXPECT_NE(amended[2], first[2]);
+  // A table elsewhere is another address book, even with the same entries.
+  const std::string other = testing::MakeTempFolder();
+  testing::WriteTestTable(other, entries);
+  EXPECT_NE(Uids(ExportText(other, {0}, v3))[0], first[0]);
+}
+
+TEST(EntryExport, Sha1OfTheStandardsExamples) {
+  auto hex = [](std::string_view bytes) {
+    std::string out;
+    for (std::uint8_t b : Sha1(bytes)) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
+    return out;
+  };
+  EXPECT_EQ(hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_EQ(hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  // 56 bytes: the length no longer fits the first block.
+  EXPECT_EQ(hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+  EXPECT_EQ(hex(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+}
+
+TEST(EntryExport, SkipsDeletedRecordsAndReplacesAFileOnlyWhole) {
   const std::string folder = testing::MakeTempFolder();
   testing::WriteTestTable(folder, AwkwardEntries());
-  std::string text;
-  ASSERT_TRUE(ExportEntries(folder, {1}, ExchangeFormat::kVCard,
-                            [&](std::string_view piece) { text += piece; }));
-  EXPECT_EQ(text,
-            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Acme Ltd\r\nORG:Acme Ltd\r\nADR:;;;Leeds;;;\r\n"
-            "TEL;VALUE=text;TYPE=voice:0113 496 0000\r\nEND:VCARD\r\n");
   // A record deleted since the caller listed it is left out; the file is replaced only whole.
   {
     Table table("Table1");
@@ -317,10 +491,10 @@ TEST(EntryExport, WritesAFirmAsAnOrganisationAndSkipsDeletedRecords) {
     table.Delete();
   }
   const std::string path = testing::MakeTempFolder() + "out.csv";
-  ASSERT_TRUE(ExportEntriesToFile(folder, AllRecords(3), ExchangeFormat::kCsv, path));
+  ASSERT_TRUE(ExportEntriesToFile(folder, AllRecords(3), Options(ExchangeFormat::kCsv), path));
   const ImportCheck check = Check(ReadImportFile(path), ExchangeFormat::kCsv);
   EXPECT_EQ(check.entries.Size(), 2u);
-  EXPECT_FALSE(ExportEntriesToFile(folder, AllRecords(3), ExchangeFormat::kVCard, path,
+  EXPECT_FALSE(ExportEntriesToFile(folder, AllRecords(3), Options(ExchangeFormat::kVCard), path,
                                    [](std::uint64_t, std::uint64_t) { return false; }));
   EXPECT_EQ(Check(ReadImportFile(path), ExchangeFormat::kCsv).entries.Size(), 2u)
       << "a stopped export left the earlier file alone";
@@ -351,6 +525,38 @@ TEST(EntryImport, AStoppedCheckOrAppendAddsNothing) {
   const std::vector<TestEntry> all = testing::ReadTestTable(folder);
   ASSERT_EQ(all.size(), 3001u);
   EXPECT_EQ(all[3000].name1, "Entry 2999");
+}
+
+// Another program renames a copy of the table over VESK.DBF while an import appends (as packing
+// programs save a table): the import went into the unlinked file, so it must fail and say so,
+// not report its entries imported. Both the tool and File, Import append through this call.
+TEST(EntryImport, AnImportIntoATableReplacedMeanwhileFails) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += Card("N:Entry " + std::to_string(i));
+  const ImportCheck check = Check(text);
+  ASSERT_TRUE(check.Ok());
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Already here"}, {"And here"}});
+  const std::string copy_folder = testing::MakeTempFolder();
+  testing::WriteTestTable(copy_folder, {{"Packed"}});
+  bool replaced = false;
+  const std::string error = testing::ErrorOf([&] {
+    AppendEntryBatch(folder, check.entries, [&](std::uint64_t, std::uint64_t) {
+      if (!replaced) {
+        replaced = ::rename((copy_folder + "VESK.DBF").c_str(), (folder + "VESK.DBF").c_str()) == 0;
+      }
+      return true;
+    });
+  });
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(error,
+            "Table " + folder +
+                "VESK.DBF was replaced or removed by another program while "
+                "2000 entries were added to it, so they went into the old file and are not in "
+                "the table; open it again and add them again");
+  const std::vector<TestEntry> now = testing::ReadTestTable(folder);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(now[0].name1, "Packed");
 }
 
 }  // namespace

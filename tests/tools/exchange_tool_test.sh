@@ -36,17 +36,29 @@ check_fixture utf16-4.0.vcf 'Ångström,Zoë,,,,,+46 8 555 0101,,,,'
 # --- round trips of the example table -------------------------------------------------------------
 make_example_table "$work/example"
 "$tool" export "$work/example" >"$work/example.csv" || fail "export the example"
-for format in csv vcard; do
-  fresh "$work/rt-$format"
-  "$tool" export "$work/example" --format "$format" >"$work/example.$format" || fail "export --format $format"
-  out=$("$tool" import "$work/rt-$format" "$work/example.$format" --format "$format") ||
-    fail "import --format $format"
-  expect_eq "$out" "148 entries imported" "import of the exported $format"
-  cmp -s <("$tool" export "$work/rt-$format") "$work/example.csv" ||
-    fail "export, import and export again through $format changed the entries"
+for form in csv vcard vcard4; do
+  args=(--format "${form%4}")
+  [[ $form == vcard4 ]] && args+=(--vcard-version 4.0)
+  fresh "$work/rt-$form"
+  "$tool" export "$work/example" "${args[@]}" >"$work/example.$form" || fail "export ${args[*]}"
+  out=$("$tool" import "$work/rt-$form" "$work/example.$form" --format "${form%4}") ||
+    fail "import of ${args[*]}"
+  expect_eq "$out" "148 entries imported" "import of the exported ${args[*]}"
+  cmp -s <("$tool" export "$work/rt-$form") "$work/example.csv" ||
+    fail "export, import and export again through ${args[*]} changed the entries"
 done
 head -c 200 "$work/example.vcard" | grep -q $'^BEGIN:VCARD\r$' || fail "vCard lines end in CRLF"
-grep -q $'^VERSION:4.0\r$' "$work/example.vcard" || fail "export writes vCard 4.0"
+expect_eq "$(grep -c $'^VERSION:3.0\r$' "$work/example.vcard")" 148 "export writes vCard 3.0"
+expect_eq "$(grep -c $'^VERSION:4.0\r$' "$work/example.vcard4")" 148 "--vcard-version 4.0"
+expect_eq "$(grep $'^UID:' "$work/example.vcard" | sort -u | wc -l)" 148 "a UID of its own for each card"
+cmp -s <("$tool" export "$work/example" --format vcard) "$work/example.vcard" ||
+  fail "a second export of the unchanged table differs (its UIDs must stay)"
+# For spreadsheets: a byte order mark, and the headings as the entry dialog names the fields.
+"$tool" export "$work/example" --for spreadsheet >"$work/sheet.csv" || fail "export --for spreadsheet"
+expect_eq "$(head -1 "$work/sheet.csv")" $'\xEF\xBB\xBF''Surname / Company,Christian Names,Street and Number,Area / Village,Town / City,Postcode,Telephone No.,Fax No.,Notes 1,Notes 2,Notes 3' \
+  "the spreadsheet header"
+cmp -s <(tail -n +2 "$work/sheet.csv") <(tail -n +2 "$work/example.csv") ||
+  fail "the spreadsheet export's rows differ from the CSV export's"
 # The format follows the text when the name says nothing (standard input here).
 fresh "$work/stdin"
 "$tool" import "$work/stdin" - <"$work/example.vcard" >/dev/null || fail "vCard on standard input"
@@ -102,6 +114,16 @@ grep -q "is not a field of the table" "$work/err" || fail "--format csv reads th
 "$tool" export "$work/o" --format xml >/dev/null 2>"$work/err" && fail "--format xml accepted"
 grep -q "\-\-format must be csv or vcard, not 'xml'" "$work/err" || fail "--format xml message"
 "$tool" export "$work/o" --truncate >/dev/null 2>&1 && fail "--truncate accepted by export"
-grep -q -- "--format csv|vcard" <<<"$("$tool" --help)" || fail "--help names --format"
+for bad in "--format vcard --vcard-version 2.1|--vcard-version must be 3.0 or 4.0, not '2.1'" \
+  "--vcard-version 4.0|--vcard-version needs --format vcard" \
+  "--format vcard --for spreadsheet|--for spreadsheet is for CSV, not vCard" \
+  "--for calc|--for must be spreadsheet, not 'calc'"; do
+  read -ra args <<<"${bad%%|*}"
+  "$tool" export "$work/o" "${args[@]}" >/dev/null 2>"$work/err" && fail "export ${args[*]} accepted"
+  grep -qF -- "${bad#*|}" "$work/err" || fail "export ${args[*]}: $(<"$work/err")"
+done
+for option in "--format csv|vcard" "--vcard-version 3.0|4.0" "--for spreadsheet"; do
+  grep -q -- "$option" <<<"$("$tool" --help)" || fail "--help names $option"
+done
 
 finish
