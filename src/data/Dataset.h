@@ -35,6 +35,10 @@ class Field;
 //   "Cannot perform this operation on an empty dataset"
 //   "%s: Field '%s' not found"                  (dataset name, field name)
 //   "Field '%s' is not of the expected type"    (display label, or field name when none)
+//
+// Threads: a dataset, its result and its fields belong to the thread that made them (the window's
+// thread in the program). Work on a worker thread opens its own DbfTable on the folder instead
+// (the import and export do); see BackgroundWork.h.
 class Dataset {
  public:
   explicit Dataset(std::string name);

@@ -24,6 +24,8 @@ struct TableIndex;
 //
 // The dataset writes through File() and tells the result what it wrote (PostedRecord, DropRow,
 // OwnWriteSeen), so that its own changes show without a re-read. Reading may raise AppError.
+//
+// Threads: the thread of its dataset only.
 class DatasetResult {
  public:
   static constexpr std::uint32_t kNoRecord = std::numeric_limits<std::uint32_t>::max();

@@ -71,6 +71,10 @@ class EntryMatcher {
 // The search reads the file through its own descriptor, the records that the file counted when
 // the search began; it never writes. The caller polls: Found/FoundSince for the results so far
 // (record numbers from 0, ascending), Finished, Error. WaitForMore blocks, for tools and tests.
+//
+// Threads: made, asked and destroyed by one thread (the window's); the search's own thread reads
+// through a DbfTable of its own and publishes under the object's mutex. Cancel may be called from
+// any thread.
 class EntrySearch {
  public:
   // Opens folder's table file and starts. Raises AppError as opening a dataset would (no file,

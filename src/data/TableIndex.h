@@ -25,6 +25,9 @@ namespace quillory {
 // reading) and checked against the file (size, modification time, header count, and the write
 // watch's events) whenever a dataset opens or refreshes; any change by another program rebuilds
 // it, since those tell that the file changed but not which records did.
+//
+// Threads: an index is used only by the thread of the datasets that share it (the window's thread
+// in the program); of all this, only AcquireIndex's cache of indexes is locked.
 struct TableIndex {
   static constexpr std::uint8_t kDeleted = 0;
 
