@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "Generator.h"
@@ -18,6 +19,7 @@
 #include "data/TableFile.h"
 #include "exchange/CodePageText.h"
 #include "exchange/Csv.h"
+#include "exchange/CsvColumns.h"
 #include "exchange/Exchange.h"
 
 namespace quillory::tool {
@@ -46,9 +48,12 @@ class Output {
   std::string buffer_;
 };
 
+// Makes the folder and the folders above it; an existing folder is no error. Raises with the
+// system's reason (permission denied, ...) when it cannot be made.
 void MakeFolder(const std::string& folder) {
   std::error_code error;
-  std::filesystem::create_directories(folder, error);  // an existing folder is no error
+  std::filesystem::create_directories(folder, error);
+  if (error) throw SystemFault("Cannot create the folder " + folder, error.value());
 }
 
 // Prints the header line, then every row of the result in its order: the given fields as
@@ -78,7 +83,7 @@ void CreateCommand(const std::string& folder, const std::string& code_page) {
 }
 
 void ImportCommand(const std::string& folder, const std::string& file,
-                   std::optional<ExchangeFormat> format, bool truncate) {
+                   const ImportArguments& arguments) {
   // Check the table as the program's Query1 would first: a table it cannot use is not worth
   // filling, and the table's code page decides what text it can hold. Only the header and the
   // fields: reading every record to select entries would make one row's import cost as much as
@@ -92,22 +97,40 @@ void ImportCommand(const std::string& folder, const std::string& file,
 
   const std::string name = file == "-" ? "standard input" : file;
   const std::string text = ReadImportFile(file);
+  const ExchangeFormat format = arguments.format ? *arguments.format : ExchangeFormatOf(file, text);
   ImportOptions options;
-  options.truncate = truncate;
-  const ImportCheck check =
-      CheckImport(text, name, format ? *format : ExchangeFormatOf(file, text), code_page, options);
-  for (const std::string& line : check.shortened) std::fprintf(stderr, "%s\n", line.c_str());
-  if (!check.Ok()) {
-    std::string message;
-    for (const std::string& fault : check.faults) message += (message.empty() ? "" : "\n") + fault;
-    if (check.fault_count > check.faults.size()) {
-      message +=
-          "\n... and " + std::to_string(check.fault_count - check.faults.size()) + " more faults";
-    }
-    throw AppError(message);
+  options.truncate = arguments.truncate;
+  options.skip_faulty = arguments.skip_faulty;
+  options.substitute = arguments.substitute;
+  options.keep_extras = arguments.keep_extras;
+  std::unique_ptr<ExistingEntries> existing;
+  if (arguments.skip_existing) {
+    existing = std::make_unique<ExistingEntries>(folder);
+    options.existing = existing.get();
   }
+  if (!arguments.map.empty()) {
+    if (format != ExchangeFormat::kCsv) throw AppError("--map is for CSV files, not vCards");
+    options.columns = ParseColumnMap(arguments.map, GuessCsvColumns(text, name), name);
+  }
+  const ImportCheck check = CheckImport(text, name, format, code_page, options);
+  std::string faults;
+  for (const std::string& fault : check.faults) faults += (faults.empty() ? "" : "\n") + fault;
+  if (check.fault_count > check.faults.size()) {
+    faults +=
+        "\n... and " + std::to_string(check.fault_count - check.faults.size()) + " more faults";
+  }
+  if (!check.Ok()) throw AppError(faults);
+  for (const ImportReport* report : {&check.compacted, &check.shortened, &check.substituted,
+                                     &check.unkept_extras}) {
+    for (const std::string& line : report->lines) std::fprintf(stderr, "%s\n", line.c_str());
+    if (report->count > report->lines.size()) {
+      std::fprintf(stderr, "... and %zu more like these\n", report->count - report->lines.size());
+    }
+  }
+  if (!faults.empty()) std::fprintf(stderr, "left out:\n%s\n", faults.c_str());
   AppendEntryBatch(folder, check.entries);
   std::printf("%zu entries imported\n", check.entries.Size());
+  for (const std::string& note : ImportNotes(check)) std::printf("%s\n", note.c_str());
 }
 
 void ExportCommand(const std::string& folder, const ExportOptions& options) {

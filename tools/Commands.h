@@ -17,12 +17,23 @@ namespace quillory::tool {
 // refuses to replace an existing table.
 void CreateCommand(const std::string& folder,
                    const std::string& code_page = std::string(kWindows1252));
-// Appends every row of a UTF-8 CSV file or every card of a vCard file ("-" reads standard
-// input); the format is given or taken from the file. All are checked before the first is
-// written, so a faulty file appends nothing; the message lists its faults (the first 100).
-// truncate cuts over-long values instead, each reported on standard error.
+struct ImportArguments {
+  std::optional<ExchangeFormat> format;  // taken from the file when not given
+  bool truncate = false;
+  bool skip_faulty = false;
+  bool substitute = false;
+  bool keep_extras = false;
+  bool skip_existing = false;
+  std::string map;  // --map "Heading=FIELD,..."
+};
+// Appends every row of a CSV file or every card of a vCard file ("-" reads standard input); the
+// format is given or taken from the file. All are checked before the first is written, so a
+// faulty file appends nothing; the message lists its faults (the first 100). The options are
+// ImportOptions' (truncate: each cut reported on standard error; skip_faulty: the faults of
+// the entries left out too), and skip_existing leaves out the entries the table has already.
+// Standard output gets the count and ImportNotes.
 void ImportCommand(const std::string& folder, const std::string& file,
-                   std::optional<ExchangeFormat> format, bool truncate);
+                   const ImportArguments& arguments);
 // Every entry, in file order, as ExportEntries writes it.
 void ExportCommand(const std::string& folder, const ExportOptions& options);
 // Runs one statement through Query1, as the program opens it; prints CSV or only the count.
