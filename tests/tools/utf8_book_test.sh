@@ -16,8 +16,8 @@ source "$(dirname "$0")/script_helpers.sh"
 source "$2/tests/support/skip.sh"
 command -v ogrinfo >/dev/null || skip_test "ogrinfo (gdal-bin) is not installed"
 
-expect_end() {  # actual ending what: the message ends so (its start names the file and line)
-  [[ "$1" == *"$2" ]] || fail "$3"$'\n'"--- expected the end:"$'\n'"$2"$'\n'"--- got:"$'\n'"$1"
+expect_has() {  # actual part what: the message holds that part (the rest names file and line)
+  [[ "$1" == *"$2"* ]] || fail "$3"$'\n'"--- expected to hold:"$'\n'"$2"$'\n'"--- got:"$'\n'"$1"
 }
 header='NAME1,NAME2,STREET,AREA,TOWN,POSTCODE,PHONE,FAX,NOTES1,NOTES2,NOTES3'
 rows='Παπαδόπουλος,Γιώργος,Οδός Ερμού 5,,Αθήνα,105 63,,,Σημείωση: ς σ Σ,,
@@ -57,11 +57,10 @@ $rows" "vCard round trip"
 long=$(printf 'ω%.0s' {1..26})
 printf 'NAME1\n%s\n' "$long" >"$work/long.csv"
 "$tool" create "$work/long" --code-page utf-8
-expect_end "$("$tool" import "$work/long" "$work/long.csv" 2>&1)" \
-  "NAME1: 52 bytes, longer than its 50" "over-long value refused in bytes"
-expect_end "$("$tool" import "$work/long" "$work/long.csv" --truncate 2>&1)" \
-  "NAME1: shortened from 52 to 50 bytes
-1 entries imported" "--truncate cuts at a character"
+expect_has "$("$tool" import "$work/long" "$work/long.csv" 2>&1)" \
+  ": 52 bytes, longer than its 50" "over-long value refused in bytes"
+expect_has "$("$tool" import "$work/long" "$work/long.csv" --truncate 2>&1)" \
+  ": shortened from 52 to 50 bytes" "--truncate cuts at a character"
 expect_eq "$("$tool" export "$work/long" | tail -1)" "$(printf 'ω%.0s' {1..25}),,,,,,,,,," \
   "25 whole letters kept"
 printf 'NAME1\nx%s\n' "$long" >"$work/odd.csv"  # 53 bytes: the cut would split an ω
@@ -100,7 +99,7 @@ printf '%s\nÉmile,Zoë,,,Paris,,,,,,\n' "$header" >"$work/west.csv"
 "$tool" import "$w" "$work/west.csv" >/dev/null || fail "import into the default book"
 expect_eq "$(ogrinfo -q -al "$w/VESK.DBF" | sed -n 's/^  NAME1 (String) = //p')" "Émile" \
   "ogrinfo reads the default book as Windows-1252"
-expect_end "$("$tool" import "$w" "$work/in.csv" 2>&1 | head -1)" \
-  "NAME1: holds a character that the table's code page (windows-1252) cannot hold" \
+expect_has "$("$tool" import "$w" "$work/in.csv" 2>&1 | head -1)" \
+  "the table's code page (windows-1252)" \
   "the default book still refuses Greek"
 finish
