@@ -91,8 +91,14 @@ Commands:
                             it, for instance
                               'select * from vesk where name1 like "M%"'
                             and print the result as CSV with a header (the
-                            fields in Query1's order), or with --count only the
-                            number of rows
+                            fields in Query1's order), in name order (NAME1,
+                            NAME2, letter case and accents ignored), or with
+                            --count only the number of rows
+  find FOLDER TEXT          the entries that Quillory's Find lists for TEXT (in
+                            any field, letter case and accents ignored; a
+                            number also in PHONE and FAX however its digits are
+                            grouped), in name order, as CSV like export; exit
+                            status 1 when none is found
   check FOLDER              open Query1 and Table1 as Quillory does and print
                             "ok", the number of entries and the table's code
                             page ("ok 3, code page UTF-8"), or the message
@@ -261,7 +267,7 @@ int main(int argc, char** argv) {
   if (command == "labels") RunLabelsProgram(argc, argv);
   const Arguments args = ParseArguments(command, argc, argv);
   // These read the table once and end: no later refresh could use a write watch.
-  if (command == "query" || command == "check" || command == "export") {
+  if (command == "query" || command == "check" || command == "export" || command == "find") {
     quillory::ForeignWriteWatch::TurnOffInThisProcess();
   }
   try {
@@ -287,6 +293,9 @@ int main(int argc, char** argv) {
     } else if (command == "query") {
       Expect(args, 2, "query [--count] FOLDER SQL");
       QueryCommand(args.positional[0], args.positional[1], args.count);
+    } else if (command == "find") {
+      Expect(args, 2, "find FOLDER TEXT");
+      if (!FindCommand(args.positional[0], args.positional[1])) return 1;
     } else if (command == "check") {
       Expect(args, 1, "check FOLDER");
       CheckCommand(args.positional[0]);

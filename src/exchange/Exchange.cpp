@@ -366,7 +366,7 @@ ExistingEntries::ExistingEntries(const std::string& folder) : data_(std::make_un
   const std::shared_ptr<DbfTable> table = OpenTableFile(folder);
   const DbfLayout& layout = table->Layout();
   const std::vector<int> slots = MatchEntryFields(layout, "Query1");
-  data_->text = std::make_unique<CodePageText>(CodePageOfLanguageDriver(layout.language_driver));
+  data_->text = std::make_unique<CodePageText>(layout.code_page);
   auto field = [&](const std::string& record, int f) {
     const DbfField& d = layout.fields[slots[f]];
     return std::string_view(record).substr(static_cast<std::size_t>(d.offset),

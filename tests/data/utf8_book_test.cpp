@@ -212,7 +212,7 @@ TEST(Utf8Book, LetterQueriesAndGroupPatternsListTheirNames) {
   EXPECT_EQ(listed(LetterPattern('E')), (Names{names[0], names[1]}));
   EXPECT_EQ(listed(LetterPattern('L')), (Names{names[2]}));
   EXPECT_EQ(listed(GroupPattern(GroupOfName1(names[3], "UTF-8"))),
-            (Names{names[3], names[4], names[5]}));
+            (Names{names[5], names[3], names[4]}));  // in name order: ΣX, ΣΟΦΙΑ, ΣΩΚΡΑΤΗΣ
   EXPECT_EQ(listed(GroupPattern(GroupOfName1(names[7], "UTF-8"))), (Names{names[7]}));
   EXPECT_EQ(listed("\"_\xCF\x89%\""), (Names{names[4]}));  // _ is one character, not one byte
 }
