@@ -105,7 +105,7 @@ t="$work/t"
 "$tool" import "$t" "$work/abook.vcf" >/dev/null 2>"$work/err" && fail "Greek and Cyrillic taken as they are"
 grep -q "^$work/abook.vcf: line 3: 'Π' (U+03A0) in NAME1 (from N) of card 1, Νίκος Παπαδόπουλος (and 11 more): not in the table's code page (windows-1252)$" "$work/err" ||
   fail "the Greek name's fault: $(head -1 "$work/err")"
-expect_eq "$("$tool" check "$t")" "ok 0" "a refused import appends nothing"
+expect_eq "$("$tool" check "$t")" "ok 0, code page windows-1252" "a refused import appends nothing"
 
 # The Swede fits as she is; her number is compacted.
 out=$("$tool" import "$t" "$work/vobject.vcf" 2>"$work/err") || fail "python3-vobject card: $(<"$work/err")"
@@ -133,5 +133,5 @@ for f in "$work/vobject.vcf" "$khard_card" "$work/abook.vcf"; do
   out=$("$tool" import "$t" "$f" --substitute --skip-existing 2>/dev/null) || fail "second import of $f"
   expect_eq "$(head -1 <<<"$out")" "0 entries imported" "a second import of $f adds nothing"
 done
-expect_eq "$("$tool" check "$t")" "ok 4" "four entries after the second imports"
+expect_eq "$("$tool" check "$t")" "ok 4, code page windows-1252" "four entries after the second imports"
 finish
