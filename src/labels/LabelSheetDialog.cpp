@@ -30,8 +30,8 @@ namespace quillory {
 
 namespace {
 
-const QString kSettingsKey = QStringLiteral("\\Software\\Mervane\\");
-const QString kSection = QStringLiteral("Quillory");
+const QString kSettingsKeyName = SettingsName(kSettingsKey);
+const QString kSection = SettingsName(kSettingsSection);
 
 // The values this window keeps in the settings, and the spin edit each belongs to.
 struct StoredNumber {
@@ -225,7 +225,7 @@ void LabelSheetDialog::ConnectHandlers() {
 
 void LabelSheetDialog::LoadSettings() {
   Registry settings;
-  settings.OpenKey(kSettingsKey, true);
+  settings.OpenKey(kSettingsKeyName, true);
   for (const StoredNumber& n : kStoredNumbers) {
     const int value = settings.ReadInteger(kSection, QString::fromLatin1(n.name), n.bounds.initial);
     (this->*n.edit)->setValue(std::clamp(value, n.bounds.minimum, n.bounds.maximum));
@@ -249,7 +249,7 @@ void LabelSheetDialog::LoadSettings() {
 
 void LabelSheetDialog::SaveSettings() const {
   Registry settings;
-  settings.OpenKey(kSettingsKey, true);
+  settings.OpenKey(kSettingsKeyName, true);
   for (const StoredNumber& n : kStoredNumbers) {
     settings.WriteInteger(kSection, QString::fromLatin1(n.name), (this->*n.edit)->value());
   }
