@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Generator.h"
@@ -13,6 +14,7 @@
 #include "data/DbfTable.h"
 #include "data/EntryDatasets.h"
 #include "data/EntryRecord.h"
+#include "data/EntrySearch.h"
 #include "data/EntryTableLayout.h"
 #include "data/LetterQuery.h"
 #include "data/LocalSql.h"
@@ -135,12 +137,17 @@ void ImportCommand(const std::string& folder, const std::string& file,
 
 void ExportCommand(const std::string& folder, const ExportOptions& options) {
   Query query("Query1");
-  OpenQuery1(query, folder, std::string(kStartSql));
-  std::vector<std::uint32_t> records(static_cast<std::size_t>(query.RecordCount()));
-  for (std::size_t row = 0; row < records.size(); ++row) {
-    records[row] = static_cast<std::uint32_t>(query.RecordNumber(static_cast<int>(row)));
-  }
+  OpenQuery1(query, folder, std::string(kStartSql));  // the fields checked as the program does
   query.Close();
+  // Every entry in the file's order, as the program's export of all entries writes them, so
+  // that an import of the export gives back the table as it was.
+  Table table("Table1");
+  OpenTable1(table, folder);
+  std::vector<std::uint32_t> records(static_cast<std::size_t>(table.RecordCount()));
+  for (std::size_t row = 0; row < records.size(); ++row) {
+    records[row] = static_cast<std::uint32_t>(table.RecordNumber(static_cast<int>(row)));
+  }
+  table.Close();
   Output out;
   ExportEntries(folder, records, options, [&](std::string_view text) {
     out.Buffer() += text;
@@ -151,7 +158,27 @@ void ExportCommand(const std::string& folder, const ExportOptions& options) {
 
 void QueryCommand(const std::string& folder, const std::string& sql, bool count_only) {
   Query query("Query1");
-  OpenQuery1(query, folder, sql);
+  // The statement comes as UTF-8; the local SQL compares the table's own bytes, so a pattern
+  // with accented letters must reach it in the table's code page.
+  const std::string path = FindTableFile(folder, std::string(kTableFileName));
+  std::string statement = sql;
+  std::optional<CodePageText> text;
+  if (!path.empty()) {
+    text.emplace(CodePageOfLanguageDriver(DbfTable::Open(path)->Layout().language_driver));
+    std::optional<std::string> bytes = text->FromUtf8(sql);
+    if (!bytes) {
+      throw AppError("Invalid SQL statement: it holds a character that the table's code page (" +
+                     text->CodePage() + ") cannot hold, or is not UTF-8: " + sql);
+    }
+    statement = std::move(*bytes);
+  }
+  try {
+    OpenQuery1(query, folder, statement);
+  } catch (const AppError& error) {
+    // The message quotes the statement in the table's bytes: shown in UTF-8 as it was typed.
+    if (text) throw AppError(text->ToUtf8(error.what()));
+    throw;
+  }
   if (count_only) {
     std::printf("%d\n", query.RecordCount());
     return;
@@ -163,6 +190,25 @@ void QueryCommand(const std::string& folder, const std::string& sql, bool count_
     fields.push_back(i);
   }
   PrintRows(query, header, fields);
+}
+
+bool FindCommand(const std::string& folder, const std::string& text) {
+  Query query("Query1");
+  OpenQuery1(query, folder, std::string(kStartSql));  // the fields checked, the index read
+  std::vector<std::uint32_t> records;
+  // A character the table cannot hold is in no entry, as in the Find window.
+  if (std::optional<std::string> bytes = CodePageText(query.CodePage()).FromUtf8(text)) {
+    records = FindEntries(FindTableFile(folder, std::string(kTableFileName)), *bytes);
+  }
+  query.PutInNameOrder(records);
+  query.Close();
+  Output out;
+  ExportEntries(folder, records, ExportOptions{}, [&](std::string_view csv) {
+    out.Buffer() += csv;
+    out.MaybeFlush();
+  });
+  out.Flush();
+  return !records.empty();
 }
 
 void CheckCommand(const std::string& folder) {

@@ -33,8 +33,12 @@ void ImportCommand(const std::string& folder, const std::string& file,
                    const ImportArguments& arguments);
 // Every entry, in file order, as ExportEntries writes it.
 void ExportCommand(const std::string& folder, const ExportOptions& options);
-// Runs one statement through Query1, as the program opens it; prints CSV or only the count.
+// Runs one statement through Query1, as the program opens it; prints CSV or only the count. The
+// statement is UTF-8 and reaches the local SQL in the table's code page.
 void QueryCommand(const std::string& folder, const std::string& sql, bool count_only);
+// The entries that the program's Find lists for a UTF-8 text, as CSV with the export's header, in
+// name order; false when there are none.
+bool FindCommand(const std::string& folder, const std::string& text);
 // Opens Query1 and Table1 as the program does; prints "ok N" with the number of entries.
 void CheckCommand(const std::string& folder);
 // Makes a new table of count fictional entries, of which about deleted_percent are then deleted.

@@ -3,13 +3,7 @@
 // each format's own text rules in Csv.* and VCard.*.
 #include "exchange/Exchange.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -31,6 +25,7 @@
 #include "exchange/CsvColumns.h"
 #include "exchange/EntryChecker.h"
 #include "exchange/EntryIdentity.h"
+#include "exchange/ExportFile.h"
 #include "exchange/Substitutes.h"
 
 namespace quillory {
@@ -163,59 +158,6 @@ void MakeSpreadsheetText(std::string& value) {
 }
 
 struct Stopped {};  // thrown through the engine's append to leave it without appending
-
-// A file being written under a temporary name beside its final one.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& path) : path_(path), temp_(path + ".XXXXXX") {
-    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) throw AppError("Cannot create " + path_ + ": " + std::strerror(errno));
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(temp_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  void Write(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t put = ::write(fd_, data.data(), data.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) Fail();
-      data.remove_prefix(static_cast<std::size_t>(put));
-    }
-  }
-  // Flushed, given the old file's permissions (or the usual ones), then renamed over it.
-  void Commit() {
-    struct stat old {};
-    mode_t mode;
-    if (::stat(path_.c_str(), &old) == 0) {
-      mode = old.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) Fail();
-    if (::close(fd_) != 0) {
-      fd_ = -1;
-      Fail();
-    }
-    fd_ = -1;
-    if (::rename(temp_.c_str(), path_.c_str()) != 0) Fail();
-    committed_ = true;
-  }
-
- private:
-  [[noreturn]] void Fail() const {
-    throw AppError("Cannot write " + path_ + ": " + std::strerror(errno));
-  }
-  std::string path_;
-  std::string temp_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
 
 std::string TableFilePath(const std::string& folder) {
   const std::string path = FindTableFile(folder, std::string(kTableFileName));
@@ -380,7 +322,7 @@ bool ExportEntries(const std::string& folder, const std::vector<std::uint32_t>& 
 bool ExportEntriesToFile(const std::string& folder, const std::vector<std::uint32_t>& records,
                          const ExportOptions& options, const std::string& path,
                          const ExchangeProgress& progress) {
-  TemporaryFile file(path);
+  ExportFile file(path);
   if (!ExportEntries(
           folder, records, options, [&](std::string_view text) { file.Write(text); }, progress)) {
     return false;

@@ -25,7 +25,7 @@ header='NAME1,NAME2,STREET,AREA,TOWN,POSTCODE,PHONE,FAX,NOTES1,NOTES2,NOTES3'
 
 # --- help and usage -------------------------------------------------------------------------
 help=$("$tool" --help) || fail "--help failed"
-for command in create import export query check generate; do
+for command in create import export query find check generate; do
   [[ "$help" == *"$command FOLDER"* || "$help" == *"$command [--count] FOLDER"* ]] ||
     fail "--help does not list $command"
 done
@@ -158,6 +158,37 @@ expect_eq "$("$tool" query "$t" 'select * from vesk' --count)" "3" "--count afte
 expect_error "Invalid SQL statement: expected WHERE: select * from vesk order by name1" \
   query "$t" 'select * from vesk order by name1'
 expect_error "Table 'other' does not exist in folder $t" query "$t" 'select * from other'
+
+# A statement typed in UTF-8 reaches the SQL in the table's code page: accented letters match
+# as the letter query folds them; one the table cannot hold is refused, naming the code page.
+for pattern in "MÜL%" "mül%" "É%" "ÉÉÉ%"; do
+  expect_eq "$("$tool" query --count "$t" "select * from vesk where name1 like \"$pattern\"")" "1" \
+    "the accented pattern $pattern"
+done
+expect_error "Invalid SQL statement: it holds a character that the table's code page (windows-1252) \
+cannot hold, or is not UTF-8: select * from vesk where name1 like \"Ω%\"" \
+  query "$t" 'select * from vesk where name1 like "Ω%"'
+expect_error "Invalid SQL statement: expected LIKE: select * from vesk where name1 lik \"É%\"" \
+  query "$t" 'select * from vesk where name1 lik "É%"'
+
+# --- find ---------------------------------------------------------------------------------------
+# What the Find window lists, as export's CSV, in name order; a number however it is written.
+printf '%s\n' 'NAME1,NAME2,PHONE,FAX' 'Oakley,Ann,01632 960339,' 'Émery,Bob,,(01632) 960.339' \
+  'Carter,Cy,01632 960 338,' 'adams,Di,+44 1632 960339,' 'Zeal,Ed,,' >"$work/find.csv"
+"$tool" create "$work/f" && "$tool" import "$work/f" "$work/find.csv" >/dev/null || fail "find table"
+line() { printf '%s,%s,,,,,%s,%s,,,\n' "$@"; }
+found="$header
+$(line adams Di '+44 1632 960339' '')
+$(line Émery Bob '' '(01632) 960.339')
+$(line Oakley Ann '01632 960339' '')"
+for text in "960 339" "960-339" "960339" "(960) 339" "+960.339"; do
+  expect_eq "$("$tool" find "$work/f" "$text")" "$found" "find '$text' in any grouping"
+done
+expect_eq "$("$tool" find "$work/f" "EMERY")" "$header
+$(line Émery Bob '' '(01632) 960.339')" "find ignores case and accents"
+out=$("$tool" find "$work/f" "960 337")
+expect_eq "$?:$out" "1:$header" "find of nothing: the header and exit status 1"
+expect_eq "$("$tool" find "$work/f" "60 33x" | wc -l)" "1" "a text with a letter is no number"
 
 # --- check --------------------------------------------------------------------------------------
 expect_eq "$("$tool" check "$t")" "ok 3" "check counts the entries"
