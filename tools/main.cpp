@@ -30,22 +30,45 @@ fields in double quotes where needed (a quote inside is written twice).
 Commands:
   create FOLDER             make an empty VESK.DBF with the eleven fields; an
                             existing table is never replaced
-  import FOLDER FILE [--format csv|vcard] [--truncate]
+  import FOLDER FILE [--format csv|vcard] [--truncate] [--skip-faulty]
+         [--substitute] [--keep-extras] [--skip-existing] [--map MAP]
                             append the rows of a CSV file or the cards of a
                             vCard file (2.1, 3.0 or 4.0) ("-": standard input).
                             The format is taken from the extension (.csv, .vcf)
-                            or the text unless --format names it. The first
-                            line of a CSV file names any of the fields NAME1,
-                            NAME2, STREET, AREA, TOWN, POSTCODE, PHONE, FAX,
-                            NOTES1, NOTES2, NOTES3 (letter case ignored). A card
-                            gives N's family name (else ORG, else FN) and its
-                            given names, the preferred ADR, the first voice and
-                            fax TEL and the NOTE lines. Everything is checked
-                            first: a row or card the table cannot hold (a
-                            character outside its code page, a text longer than
-                            its field) is a fault, every fault is listed, and
-                            nothing of the file is appended. --truncate cuts
-                            over-long texts instead and reports each one
+                            or the text unless --format names it. A CSV file
+                            may be UTF-8, UTF-16 with a byte order mark or
+                            Windows-1252, separated by commas, semicolons or
+                            tabs; its first line names the columns: the fields
+                            NAME1, NAME2, STREET, AREA, TOWN, POSTCODE, PHONE,
+                            FAX, NOTES1, NOTES2, NOTES3, the captions of the
+                            entry window, or the headings that mail and contact
+                            programs export (in English, French or German).
+                            Names, the home address (else the work one), the
+                            home number (else work, else mobile), a fax number
+                            and notes go into the fields; columns of nothing
+                            the table holds are listed as not imported. --map
+                            "Heading=FIELD,..." says where a column goes (FIELD
+                            a field, NOTES for all three notes lines, or NONE).
+                            A card gives N's family name (else ORG, else FN) and
+                            its given names, the preferred ADR (else home, else
+                            work), the home voice TEL (else work, else mobile),
+                            the fax TEL and the NOTE lines. Everything is
+                            checked first: a row or card the table cannot hold
+                            (a character outside its code page, a text longer
+                            than its field) is a fault, every fault is listed
+                            with its line, and nothing of the file is appended.
+                            A number too long is stored without its blanks,
+                            dashes, dots and brackets when that fits, and never
+                            cut. --truncate cuts over-long texts instead and
+                            reports each one; --skip-faulty appends the entries
+                            that fit and lists those left out; --substitute
+                            puts the nearest character the table holds for one
+                            it lacks (Greek and Cyrillic in Latin letters);
+                            --keep-extras writes e-mail addresses, further
+                            numbers and other values without a field into empty
+                            notes lines; --skip-existing leaves out an entry
+                            whose names (letter case and accents aside) and
+                            street or number the table has already
   export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0]
          [--for spreadsheet]
                             every entry on standard output, in file order: CSV
@@ -61,8 +84,14 @@ Commands:
                             it, for instance
                               'select * from vesk where name1 like "M%"'
                             and print the result as CSV with a header (the
-                            fields in Query1's order), or with --count only the
-                            number of rows
+                            fields in Query1's order), in name order (NAME1,
+                            NAME2, letter case and accents ignored), or with
+                            --count only the number of rows
+  find FOLDER TEXT          the entries that Quillory's Find lists for TEXT (in
+                            any field, letter case and accents ignored; a
+                            number also in PHONE and FAX however its digits are
+                            grouped), in name order, as CSV like export; exit
+                            status 1 when none is found
   check FOLDER              open Query1 and Table1 as Quillory does and print
                             "ok" and the number of entries, or the message
                             Quillory would show
@@ -115,7 +144,7 @@ Number ParseNumber(std::string_view text, std::string_view what) {
 struct Arguments {
   std::vector<std::string> positional;
   bool count = false;
-  bool truncate = false;
+  quillory::tool::ImportArguments import;
   std::optional<quillory::ExchangeFormat> format;
   std::optional<quillory::VCardVersion> vcard_version;
   bool for_spreadsheet = false;
@@ -136,7 +165,17 @@ Arguments ParseArguments(const std::string& command, int argc, char** argv) {
     if (is_query && arg == "--count") {
       args.count = true;
     } else if (is_import && arg == "--truncate") {
-      args.truncate = true;
+      args.import.truncate = true;
+    } else if (is_import && arg == "--skip-faulty") {
+      args.import.skip_faulty = true;
+    } else if (is_import && arg == "--substitute") {
+      args.import.substitute = true;
+    } else if (is_import && arg == "--keep-extras") {
+      args.import.keep_extras = true;
+    } else if (is_import && arg == "--skip-existing") {
+      args.import.skip_existing = true;
+    } else if (is_import && arg == "--map") {
+      args.import.map = value();
     } else if ((is_import || is_export) && arg == "--format") {
       const std::string name = value();
       args.format = quillory::ExchangeFormatNamed(name);
@@ -211,7 +250,7 @@ int main(int argc, char** argv) {
   if (command == "labels") RunLabelsProgram(argc, argv);
   const Arguments args = ParseArguments(command, argc, argv);
   // These read the table once and end: no later refresh could use a write watch.
-  if (command == "query" || command == "check" || command == "export") {
+  if (command == "query" || command == "check" || command == "export" || command == "find") {
     quillory::ForeignWriteWatch::TurnOffInThisProcess();
   }
   try {
@@ -219,8 +258,10 @@ int main(int argc, char** argv) {
       Expect(args, 1, "create FOLDER");
       CreateCommand(args.positional[0]);
     } else if (command == "import") {
-      Expect(args, 2, "import FOLDER FILE [--format csv|vcard] [--truncate]");
-      ImportCommand(args.positional[0], args.positional[1], args.format, args.truncate);
+      Expect(args, 2, "import FOLDER FILE [--format csv|vcard] [OPTIONS]");
+      ImportArguments import = args.import;
+      import.format = args.format;
+      ImportCommand(args.positional[0], args.positional[1], import);
     } else if (command == "export") {
       Expect(args, 1,
              "export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet]");
@@ -235,6 +276,9 @@ int main(int argc, char** argv) {
     } else if (command == "query") {
       Expect(args, 2, "query [--count] FOLDER SQL");
       QueryCommand(args.positional[0], args.positional[1], args.count);
+    } else if (command == "find") {
+      Expect(args, 2, "find FOLDER TEXT");
+      if (!FindCommand(args.positional[0], args.positional[1])) return 1;
     } else if (command == "check") {
       Expect(args, 1, "check FOLDER");
       CheckCommand(args.positional[0]);

@@ -42,19 +42,6 @@ std::optional<BrowseGroup> GroupOfRecord(Dataset& table, long long n) {
   return std::nullopt;
 }
 
-int RowOfRecord(const Dataset& dataset, long long n) {
-  int low = 0, high = dataset.Active() ? dataset.DisplayRowCount() - 1 : -1;
-  while (low <= high) {
-    const int mid = low + (high - low) / 2;
-    const long long at = dataset.RecordNumber(mid);
-    if (at == n) return mid;
-    if (at < 0 || at > n) {
-      high = mid - 1;
-    } else {
-      low = mid + 1;
-    }
-  }
-  return -1;
-}
+int RowOfRecord(const Dataset& dataset, long long n) { return dataset.RowOfRecord(n); }
 
 }  // namespace quillory

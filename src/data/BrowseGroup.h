@@ -37,7 +37,7 @@ std::string GroupPattern(const BrowseGroup& group);
 // nullopt when the record is not a live one of it. Raises when the table is closed.
 std::optional<BrowseGroup> GroupOfRecord(Dataset& table, long long n);
 
-// Row of the dataset's result that shows the file's record n, or -1 (the rows are in file order).
+// Row of the dataset's result that shows the file's record n, or -1.
 int RowOfRecord(const Dataset& dataset, long long n);
 
 }  // namespace quillory

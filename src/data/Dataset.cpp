@@ -268,6 +268,17 @@ void Dataset::MoveTo(int row) {
   impl_->RecordChanged();
 }
 
+int Dataset::RowOfRecord(long long n) const {
+  if (!Active() || n < 0 || n >= DatasetResult::kNoRecord) return -1;
+  return impl_->result.RowOf(static_cast<std::uint32_t>(n));
+}
+
+void Dataset::PutInNameOrder(std::vector<std::uint32_t>& records) const {
+  if (!Active()) return;
+  impl_->result.FollowIndex();
+  impl_->result.Index().PutInNameOrder(records);
+}
+
 long long Dataset::RecordNumber(int row) const {
   if (!Active() || row < 0 || row >= impl_->result.Count()) return -1;
   return impl_->result.RecordAt(row);
@@ -502,6 +513,7 @@ void Table::OpenResult() {
   if (path.empty())
     throw AppError(MissingTableMessage(database_name_, table_name_), ErrorKind::kMissing);
   Result().Attach(path);
+  Result().SetFileOrder(true);
   // A table takes whatever fields the file has. Reopening the same layout keeps its Field
   // objects, so that references to them stay good.
   const DbfLayout& layout = Result().Layout();

@@ -84,7 +84,9 @@ int DatasetResult::Count() const {
 }
 
 std::uint32_t DatasetResult::RecordAt(int row) const {
-  return whole_table_ ? index_->LiveRecordAt(static_cast<std::uint32_t>(row)) : rows_[row];
+  if (!whole_table_) return rows_[row];
+  const auto at = static_cast<std::uint32_t>(row);
+  return file_order_ ? index_->LiveRecordAt(at) : index_->NameOrderRecordAt(at);
 }
 
 void DatasetResult::EvaluateCondition() {
@@ -121,13 +123,19 @@ void DatasetResult::EvaluateCondition() {
                   Fold(),
                   &rows_};
     table_->Scan(0, static_cast<std::uint32_t>(keys.size()), VisitLike, &scan);
+    if (!file_order_) PutInNameOrder();
   }
 }
 
+// The rows of a scan, found in file order, in name order.
+void DatasetResult::PutInNameOrder() { index_->PutInNameOrder(rows_); }
+
 int DatasetResult::RowOf(std::uint32_t n) const {
-  if (whole_table_) return static_cast<int>(index_->PositionOfLive(n));
-  auto it = std::lower_bound(rows_.begin(), rows_.end(), n);
-  return it != rows_.end() && *it == n ? static_cast<int>(it - rows_.begin()) : -1;
+  if (whole_table_) {
+    return static_cast<int>(file_order_ ? index_->PositionOfLive(n)
+                                        : index_->NameOrderPositionOf(*table_, n));
+  }
+  return static_cast<int>(index_->FindInList(rows_, *table_, n));
 }
 
 void DatasetResult::Reevaluate() {
@@ -146,6 +154,10 @@ void DatasetResult::FollowFile() {
   if (!whole_table_ || !table_) return;
   if (!table_->LooksUnchanged()) CatchUpIndex(*index_, *table_);
   if (rows_generation_ != index_->generation) Reevaluate();
+}
+
+void DatasetResult::FollowIndex() {
+  if (table_ && !table_->LooksUnchanged()) CatchUpIndex(*index_, *table_);
 }
 
 const std::string* DatasetResult::RecordOfRow(int row) const {
@@ -176,8 +188,13 @@ void DatasetResult::PostedRecord(std::uint32_t n) {
     Evaluate();
     current_ = RowOf(n);
   } else {
-    rows_.push_back(n);
-    current_ = Count() - 1;
+    std::string record;
+    std::size_t at = rows_.size();
+    if (table_->ReadRecord(n, record)) {
+      at = index_->NamePlace(rows_, *table_, reinterpret_cast<const unsigned char*>(record.data()), n);
+    }
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), n);
+    current_ = static_cast<int>(at);
     rows_generation_ = index_->generation;
   }
 }

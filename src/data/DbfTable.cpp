@@ -162,24 +162,56 @@ class HeaderLock {
 };
 
 // A shortened file under a mapping raises SIGBUS on access; the scan turns that into an error.
+// The handler is the process's, but the jump is the scanning thread's own: a SIGBUS is delivered
+// to the thread that touched the page, which jumps back into its own scan. Scans on several
+// threads at once share one installation, counted: the first installs it, the last puts the
+// handler from before back, so that no scan ends another's protection.
 thread_local sigjmp_buf* scan_jump = nullptr;
+std::mutex bus_handler_mutex;
+int bus_handler_users = 0;         // scans running now, on any thread
+struct sigaction bus_previous {};  // the handler before the first of them
 
-void OnBusError(int signal, siginfo_t*, void*) {
+void OnBusError(int signal, siginfo_t* info, void* context) {
   if (scan_jump) siglongjmp(*scan_jump, 1);
+  // Not a scan's page: what the process had before decides.
+  if ((bus_previous.sa_flags & SA_SIGINFO) && bus_previous.sa_sigaction != nullptr) {
+    bus_previous.sa_sigaction(signal, info, context);
+    return;
+  }
+  if (bus_previous.sa_handler != SIG_DFL && bus_previous.sa_handler != SIG_IGN &&
+      bus_previous.sa_handler != nullptr) {
+    bus_previous.sa_handler(signal);
+    return;
+  }
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
 
-// Plain calls with no objects to destroy, so that the jump out of them is sound.
+// Holds the SIGBUS handler installed for as long as it lives.
+class BusErrorHandler {
+ public:
+  BusErrorHandler() {
+    std::lock_guard<std::mutex> guard(bus_handler_mutex);
+    if (bus_handler_users++ > 0) return;
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &bus_previous);
+  }
+  ~BusErrorHandler() {
+    std::lock_guard<std::mutex> guard(bus_handler_mutex);
+    if (--bus_handler_users == 0) sigaction(SIGBUS, &bus_previous, nullptr);
+  }
+  BusErrorHandler(const BusErrorHandler&) = delete;
+  BusErrorHandler& operator=(const BusErrorHandler&) = delete;
+};
+
+// Plain calls with no objects to destroy, so that the jump out of them is sound. The caller
+// holds a BusErrorHandler.
 bool GuardedScan(const unsigned char* base, std::uint32_t first, std::uint32_t last,
                  std::uint32_t record_length, DbfTable::ScanVisitor visit, void* context) {
   sigjmp_buf jump;
-  struct sigaction action {
-  }, previous{};
-  action.sa_sigaction = OnBusError;
-  action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGBUS, &action, &previous);
   bool ok = true;
   if (sigsetjmp(jump, 1) == 0) {
     scan_jump = &jump;
@@ -194,7 +226,6 @@ bool GuardedScan(const unsigned char* base, std::uint32_t first, std::uint32_t l
     ok = false;
   }
   scan_jump = nullptr;
-  sigaction(SIGBUS, &previous, nullptr);
   return ok;
 }
 
@@ -385,6 +416,7 @@ void DbfTable::Scan(std::uint32_t first, std::uint32_t last, ScanVisitor visit,
   void* map = mmap(nullptr, map_size, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(map_begin));
   if (map == MAP_FAILED) throw SystemFault("Cannot read table " + path_, errno);
   madvise(map, map_size, MADV_SEQUENTIAL);
+  const BusErrorHandler handler;
   const bool ok = GuardedScan(static_cast<const unsigned char*>(map) + (begin - map_begin), first,
                               last, layout_.record_length, visit, context);
   munmap(map, map_size);

@@ -40,6 +40,13 @@ struct FileSignature {
 //           readers that go by the header's count and to readers that read records up to the
 //           end of the file or its 0x1A.
 // A failed append gives the file back its old length and bytes.
+//
+// Threads: one object is used by one thread at a time; ReadRecord, ReadRecords and Scan may run
+// on other threads at once while no thread writes through the object (EntrySearch reads through a
+// table of its own). Separate objects, on any threads, may work on the same file: the locks keep
+// their writes apart as they keep two processes'. The count of this process's writes, the write
+// observer and the lock-wait hook are safe from any thread. Scan's SIGBUS handler is shared by
+// the scans of every thread (installed by the first that runs, put back by the last).
 class DbfTable {
  public:
   // Opens and checks the file; raises AppError naming the file and the fault. Opened for

@@ -16,6 +16,11 @@ namespace {
 
 bool IsPad(unsigned char c) { return c == ' ' || c == '\0'; }
 
+// What a number may be written with besides its digits; left out on both sides of a comparison.
+bool IsNumberSeparator(unsigned char c) {
+  return c == ' ' || c == '-' || c == '.' || c == '(' || c == ')' || c == '+' || c == '\0';
+}
+
 // Records per read: about a megabyte, so that a block takes a millisecond or two and the first
 // results (and a cancel) never wait long.
 std::uint32_t BlockRecords(std::uint32_t record_length) {
@@ -41,6 +46,14 @@ EntryMatcher::EntryMatcher(const DbfLayout& layout, std::string_view text)
       spans_.back().end = fields_[i].end;  // neighbours make one run to sweep
     } else {
       spans_.push_back(fields_[i]);
+    }
+  }
+  digits_ = NumberDigits(text);
+  if (!digits_.empty()) {
+    for (const char* name : {"PHONE", "FAX"}) {
+      const DbfField& f = layout.fields[layout.FindField(name)];
+      numbers_.push_back(Span{static_cast<std::uint32_t>(f.offset),
+                              static_cast<std::uint32_t>(f.offset + f.width)});
     }
   }
   for (char c : text) needle_.push_back(fold_[static_cast<unsigned char>(c)]);
@@ -77,8 +90,21 @@ bool EntryMatcher::MatchesBlanks(const unsigned char* record) const {
   return false;
 }
 
+bool EntryMatcher::MatchesNumber(const unsigned char* record) const {
+  char digits[256];
+  for (const Span& f : numbers_) {
+    std::size_t n = 0;
+    for (std::uint32_t p = f.begin; p < f.end; ++p) {
+      if (!IsNumberSeparator(record[p])) digits[n++] = static_cast<char>(record[p]);
+    }
+    if (std::string_view(digits, n).find(digits_) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 bool EntryMatcher::Matches(const unsigned char* record) const {
   if (needle_.empty()) return false;
+  if (!digits_.empty() && MatchesNumber(record)) return true;
   if (all_blanks_) return MatchesBlanks(record);
   // A byte can fold to the anchor only if it equals it once bit 5 is set (the two letter cases
   // of ASCII) or has its high bit set (an accented letter); everything else is passed over.
@@ -209,6 +235,20 @@ std::vector<std::uint32_t> EntrySearch::FoundSince(std::size_t from) const {
 bool EntrySearch::WaitForMore(std::size_t known, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return finished_ || found_.size() > known; });
+}
+
+std::string NumberDigits(std::string_view text) {
+  std::string digits;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= '0' && c <= '9') {
+      digits += static_cast<char>(c);
+    } else if (c == '+' ? !digits.empty() || text.find_first_not_of(' ') != i  // leading only
+                        : !IsNumberSeparator(c) || c == '\0') {
+      return {};
+    }
+  }
+  return digits;
 }
 
 std::vector<std::uint32_t> FindEntries(const std::string& table_path, std::string_view text) {

@@ -24,6 +24,10 @@ class DbfTable;
 // LIKE. A match lies inside one field's value (trailing blanks are no part of a value), never
 // across two fields.
 //
+// A text that is a number as people write one (digits with blanks, dashes, dots, brackets, a
+// leading +) also finds the telephone and fax numbers that hold its digits in a row, those
+// characters left out of both: "960 339", "960-339" and "960339" all find "(01632) 960.339".
+//
 // Records are tested as the file stores them, flag first; the flag is not looked at. Built for
 // a scan of a whole table: the bytes of a record are skipped sixteen at a time until one could
 // start the text, and only there compared.
@@ -43,12 +47,15 @@ class EntryMatcher {
   };
   bool MatchesAt(const unsigned char* record, std::uint32_t start) const;
   bool MatchesBlanks(const unsigned char* record) const;
+  bool MatchesNumber(const unsigned char* record) const;
 
   std::vector<std::uint8_t> needle_;  // folded
   const std::uint8_t* fold_ = nullptr;
   std::size_t anchor_ = 0;      // the needle's first byte that is not a blank
   bool all_blanks_ = false;     // a needle of blanks only
   bool ends_in_blank_ = false;  // a match must then end before the value's trailing blanks
+  std::string digits_;       // the text's digits when it is a number, else empty
+  std::vector<Span> numbers_;  // PHONE and FAX
   std::vector<Span> spans_;
   std::vector<Span> fields_;           // the eleven, by offset
   std::vector<std::int8_t> field_of_;  // record byte -> index in fields_, or -1
@@ -62,6 +69,10 @@ class EntryMatcher {
 // The search reads the file through its own descriptor, the records that the file counted when
 // the search began; it never writes. The caller polls: Found/FoundSince for the results so far
 // (record numbers from 0, ascending), Finished, Error. WaitForMore blocks, for tools and tests.
+//
+// Threads: made, asked and destroyed by one thread (the window's); the search's own thread reads
+// through a DbfTable of its own and publishes under the object's mutex. Cancel may be called from
+// any thread.
 class EntrySearch {
  public:
   // Opens folder's table file and starts. Raises AppError as opening a dataset would (no file,
@@ -112,6 +123,10 @@ class EntrySearch {
 
 // Every live record of the table file that contains the text, in file order: the search above,
 // waited for. For the tool and tests.
+// The digits of a text that is written as a number (digits, blanks, dashes, dots, brackets, one
+// leading +, at least one digit), or empty for any other text.
+std::string NumberDigits(std::string_view text);
+
 std::vector<std::uint32_t> FindEntries(const std::string& table_path, std::string_view text);
 
 }  // namespace quillory

@@ -27,6 +27,7 @@ namespace quillory {
 // path without it).
 class ForeignWriteWatch {
  public:
+  // Threads: one object is used by one thread at a time; TurnOffInThisProcess from any thread.
   // Starts watching the file open on fd.
   explicit ForeignWriteWatch(int fd);
   ~ForeignWriteWatch();

@@ -10,6 +10,9 @@ namespace quillory {
 
 // Whole-table operations that lie outside the program (it never creates a table): used by the
 // companion tool and by tests.
+//
+// Threads: each call opens the table itself, so any thread may make it; two appends to one file,
+// from two threads or two processes, take turns under the header lock.
 
 // Makes folder/VESK.DBF, empty, with the eleven fields in record order, written the way every
 // peer reads it best (version 0x03, language driver 0x03 = Windows-1252, date as year - 1900,

@@ -25,11 +25,12 @@ std::string HomeFolder() {
   return home.empty() ? std::string("/") : home;
 }
 
-// An XDG base folder: the variable's value when it is set, else the fallback below the home
-// folder. (Qt's standard paths read the variables the same way.)
+// An XDG base folder: the variable's value when it is set to an absolute path, else the fallback
+// below the home folder. A relative value is ignored, as the base directory rules say: it would
+// name a different folder for every folder the program is started in.
 std::string BaseFolder(const char* variable, const char* below_home) {
   std::string folder = Environment(variable);
-  if (folder.empty()) folder = HomeFolder() + below_home;
+  if (folder.empty() || folder.front() != '/') folder = HomeFolder() + below_home;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
 }

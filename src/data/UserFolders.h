@@ -8,7 +8,8 @@ namespace quillory {
 // quillory-table agree on them.
 
 // The folder an installed program keeps the user's table in: "$XDG_DATA_HOME/quillory/", or
-// "~/.local/share/quillory/" when XDG_DATA_HOME is not set. Ends in "/".
+// "~/.local/share/quillory/" when XDG_DATA_HOME is not set or not an absolute path (a relative
+// value is ignored, for every XDG variable). Ends in "/".
 std::string UserDataFolder();
 
 // The settings hive file: $QUILLORY_REGISTRY when set (made absolute), else

@@ -11,7 +11,7 @@ namespace quillory {
 // Checks every card of a vCard file into entries (the mapping CheckImport describes); false when
 // progress asked to stop.
 bool CheckVCards(std::string_view text, const std::string& source, EntryChecker& checker,
-                 const ExchangeProgress& progress);
+                 ImportCheck& check, const ExchangeProgress& progress);
 
 // Whether an entry's name without Christian names (UTF-8) is a firm's rather than a person's
 // surname. The table has no field that says which, so the name decides: a legal form ("Ltd",

@@ -7,6 +7,7 @@
 
 #include "data/AppError.h"
 #include "data/CodePage.h"
+#include "exchange/Substitutes.h"
 
 namespace quillory {
 namespace {
@@ -84,7 +85,7 @@ std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_vie
   const std::string name(charset);
   if (EqualsIgnoringCase(name, "UTF-8") || EqualsIgnoringCase(name, "US-ASCII") ||
       EqualsIgnoringCase(name, "ASCII")) {
-    if (!IsValidUtf8(bytes)) return fail("the text is not valid " + name);
+    if (!IsValidUtf8(bytes)) return fail("the text is not valid " + ShortName(name));
     return std::string(bytes);
   }
   if (EqualsIgnoringCase(name, "windows-1252") || EqualsIgnoringCase(name, "cp1252")) {
@@ -98,7 +99,9 @@ std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_vie
     return Cp1252ToUtf8(bytes);
   }
   iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return fail("the charset " + name + " is unknown");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    return fail("the charset " + ShortName(name) + " is unknown");
+  }
   std::optional<std::string> text = Convert(cd, bytes);
   iconv_close(cd);
   if (!text) return fail("the text is not valid " + name);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,42 +43,125 @@ class EntryBatch {
   std::vector<std::size_t> ends_;  // where each value ends in text_
 };
 
-struct ImportOptions {
-  // Cut over-long values to their field's width (and report each) instead of refusing them.
-  bool truncate = false;
+class ExistingEntries;
+
+// How the user changed the guessed role of one CSV column: into a field of the table (an index
+// into kEntryFields), into the notes lines (kNotesColumn), or into nothing (kNoColumn).
+struct ColumnChoice {
+  static constexpr int kNoColumn = -1;
+  static constexpr int kNotesColumn = -2;
+  std::size_t column = 0;
+  int field = kNoColumn;
 };
+
+struct ImportOptions {
+  // Cut over-long texts to their field's width (and report each) instead of refusing them. A
+  // telephone or fax number is never cut: a shorter number is another number.
+  bool truncate = false;
+  // Append every entry that fits and leave out (and list) the faulty ones, instead of nothing.
+  bool skip_faulty = false;
+  // Put the nearest character the table's code page holds in place of one it lacks (Ł as L,
+  // Greek and Cyrillic in Latin letters), listing each, instead of refusing the value.
+  bool substitute = false;
+  // Write what the table has no field for (e-mail addresses, further numbers, ...) into the
+  // notes lines an entry leaves empty ("E-mail: ann@example.org"), never over a note.
+  bool keep_extras = false;
+  // Entries of the table that an imported one must not repeat (see ExistingEntries); none when
+  // null.
+  const ExistingEntries* existing = nullptr;
+  // CSV: the user's changes to the guessed columns (see GuessCsvColumns in CsvColumns.h).
+  std::vector<ColumnChoice> columns;
+};
+
+// Lines of one kind in a check's report: the first kReportedLines and how many there were.
+struct ImportReport {
+  static constexpr std::size_t kReportedLines = 100;
+  std::vector<std::string> lines;
+  std::size_t count = 0;
+
+  void Add(std::string line) {
+    if (lines.size() < kReportedLines) lines.push_back(std::move(line));
+    ++count;
+  }
+};
+
+// What the table has no field for, counted by kind.
+enum class ExtraKind { kEmail, kNumber, kCountry, kAddress, kOrganisation, kRegion };
+inline constexpr int kExtraKinds = 6;
 
 // What a check of a whole file found: the entries it would append, or its faults. Nothing may be
 // appended unless Ok().
 struct ImportCheck {
-  static constexpr std::size_t kReportedFaults = 100;
+  static constexpr std::size_t kReportedFaults = ImportReport::kReportedLines;
   EntryBatch entries;
-  std::vector<std::string> faults;     // the first kReportedFaults, in file order
-  std::size_t fault_count = 0;         // all of them
-  std::size_t too_long = 0;            // of them, texts that ImportOptions::truncate would cut
-  std::vector<std::string> shortened;  // one line per value cut under ImportOptions::truncate
+  std::vector<std::string> faults;  // the first kReportedFaults, in file order
+  std::size_t fault_count = 0;      // all of them
+  std::size_t too_long = 0;         // of them, texts that ImportOptions::truncate would cut
+  std::size_t foreign = 0;  // of them, characters outside the code page with a substitute
+  std::size_t faulty_entries = 0;  // entries with at least one fault
+  bool shape_fault = false;        // the file itself is not understood: nothing can be taken
+  bool skip_faulty = false;        // ImportOptions::skip_faulty was given
+  ImportReport shortened;          // texts cut under ImportOptions::truncate
+  ImportReport compacted;          // numbers stored without their blanks, dashes, ...
+  ImportReport substituted;        // values with stand-ins under ImportOptions::substitute
+  ImportReport existing;           // entries left out as the table has them already
+  ImportReport unkept_extras;      // extras that found no empty notes line
+  std::array<std::size_t, kExtraKinds> extras{};  // values without a field, by kind
+  std::size_t kept_extras = 0;     // of them, written into notes lines
+  std::vector<std::string> not_imported;  // CSV headings or vCard properties that map to nothing
   bool cancelled = false;
 
-  bool Ok() const { return fault_count == 0 && !cancelled; }
+  bool Ok() const { return !cancelled && !shape_fault && (fault_count == 0 || skip_faulty); }
 };
 
+// The lines a confirmation shows under its count, the same in the window and the tool:
+// "2 numbers stored without their blanks, dashes, dots or brackets", "without a field: 3 e-mail
+// addresses, 1 further number", "not imported: Nickname, Birth Year", ...
+std::vector<std::string> ImportNotes(const ImportCheck& check);
+
 // Checks every row or card of `text` against the table's code page and field widths, and turns
-// them into entries. `source` names the file in messages ("contacts.vcf: card 3 (Ann Smith,
-// line 17), ADR into STREET: 104 characters, longer than its 100"). A fault of the file's shape
-// (a CSV quote left open, text outside a card) ends the check with that one fault.
+// them into entries. `source` names the file in messages, with the line of the value
+// ("contacts.vcf: line 17: STREET (from ADR) of card 3, Ann Smith: 104 characters, longer than
+// its 100"). A fault of the file's shape (a CSV quote left open, text outside a card) ends the
+// check with that one fault.
 //
-// vCard: one entry per card. NAME1 is N's family name, else ORG's name, else FN; NAME2 the given
-// and additional names (none when NAME1 is an FN that is just those names); STREET, AREA, TOWN, POSTCODE the street, extended address, locality and
-// postal code of the preferred ADR, else the first of type home or work, else the first; PHONE
-// the first voice TEL, FAX the first fax TEL; NOTES1..3 the NOTE text split at line breaks and
-// then at the field's width. A field's X-QUILLORY-<field> property, which the export writes where
-// the ordinary properties cannot carry a value unchanged, gives that field's exact value, as long
-// as the ordinary properties still say what the export of it would (another program may have
-// changed them since). Line breaks and other control characters are taken as they stand, in
-// CSV and vCard alike.
+// Both formats go through one mapping. NAME1 is the surname, else the firm, else the name shown
+// (vCard: N's family name, else ORG, else FN); NAME2 the given and further given names (none when
+// NAME1 is a name shown that is just those); STREET, AREA, TOWN, POSTCODE the street, the second
+// street line (else the region), the town and the postcode of the preferred address, else the
+// home one, else the work one, else the first; PHONE the home number, else the work one, else
+// the mobile one, else the first other voice number; FAX the home fax, else the work one, else
+// the first; NOTES1..3 the notes split at line breaks and then at the field's width. A number too
+// long for its field is stored without its blanks, dashes, dots and brackets when that fits.
+// What has no field (e-mail addresses, further numbers and addresses, countries, a firm beside
+// a person's name) is counted as extras. A card's X-QUILLORY-<field> property, which the export
+// writes where the ordinary properties cannot carry a value unchanged, gives that field's exact
+// value, as long as the ordinary properties still say what the export of it would (another
+// program may have changed them since). A CSV file is read in UTF-8 (with or without a byte
+// order mark), UTF-16 with one, or else Windows-1252, separated by commas, semicolons or tabs,
+// its columns recognised by their headings (CsvColumns.h). Line breaks and other control
+// characters are taken as they stand in the fields of the table's own CSV and cards.
 ImportCheck CheckImport(std::string_view text, const std::string& source, ExchangeFormat format,
                         const std::string& code_page, const ImportOptions& options,
                         const ExchangeProgress& progress = {});
+
+// The live entries of a table, for leaving out an imported entry that repeats one: the same
+// NAME1 and NAME2 (letter case and accents ignored) and the same STREET or the same PHONE (its
+// digits).
+class ExistingEntries {
+ public:
+  // Reads every live record of folder/VESK.DBF.
+  explicit ExistingEntries(const std::string& folder);
+  ~ExistingEntries();
+  ExistingEntries(const ExistingEntries&) = delete;
+  ExistingEntries& operator=(const ExistingEntries&) = delete;
+  // Whether an entry (bytes of the table's code page) repeats one of them.
+  bool Contains(const EntryValues& entry) const;
+
+ private:
+  struct Data;
+  std::unique_ptr<Data> data_;
+};
 
 // Appends checked entries to folder/VESK.DBF, all under one append. Returns false (and appends
 // nothing) when progress asked to stop. Raises AppError as the engine does.

@@ -34,9 +34,8 @@ QString ImportSummaryText(const ImportCheck& check, const QString& file_name) {
   if (check.Ok()) {
     QString text =
         Plural(check.entries.Size(), "entry", "entries") + QStringLiteral(" from ") + file_name;
-    if (!check.shortened.empty()) {
-      text += QStringLiteral(", ") + Plural(check.shortened.size(), "text", "texts") +
-              QStringLiteral(" shortened to fit");
+    for (const std::string& note : ImportNotes(check)) {
+      text += QLatin1Char('\n') + QString::fromStdString(note);
     }
     return text;
   }
@@ -55,7 +54,12 @@ ImportReportDialog::ImportReportDialog(const ImportCheck& check, const QString& 
   Summary->setWordWrap(true);
   column->addWidget(Summary);
 
-  QString details = Lines(check.Ok() ? check.shortened : check.faults);
+  QString details = Lines(check.faults);
+  for (const ImportReport* report : {&check.compacted, &check.shortened, &check.substituted,
+                                     &check.existing, &check.unkept_extras}) {
+    const QString lines = Lines(report->lines);
+    if (!lines.isEmpty()) details += (details.isEmpty() ? QString() : QStringLiteral("\n")) + lines;
+  }
   if (!check.Ok() && check.fault_count > check.faults.size()) {
     details += QStringLiteral("\n... and %1 more").arg(check.fault_count - check.faults.size());
   }
@@ -106,7 +110,8 @@ ExportDialog::ExportDialog(char letter, int letter_count, int all_count, QWidget
   LetterEntries = new QRadioButton(
       QStringLiteral("Entries under '%1' (%2)").arg(QLatin1Char(letter)).arg(letter_count), which);
   EveryEntry = new QRadioButton(QStringLiteral("All entries (%1)").arg(all_count), which);
-  LetterEntries->setChecked(true);
+  // The letter the user is looking at, unless it has nothing to export.
+  (letter_count > 0 ? LetterEntries : EveryEntry)->setChecked(true);
   which_column->addWidget(LetterEntries);
   which_column->addWidget(EveryEntry);
   column->addWidget(which);

@@ -180,6 +180,8 @@ class TransferCommandsTest : public QObject {
          "\xEF\xBB\xBFSurname / Company,Christian Names,"},
         {&ExportDialog::CsvFormat, "d.csv", "NAME1,NAME2,STREET,"},
     };
+    QVERIFY2(ExportDialog('Q', 0, 3, nullptr).EveryEntry->isChecked(),
+             "all entries when the letter has none");
     for (const Form& form : forms) {
       WhenModal<ExportDialog>([&](ExportDialog* dialog) {
         QVERIFY(dialog->VCardFormat->isChecked());
@@ -205,20 +207,20 @@ class TransferCommandsTest : public QObject {
         file,
         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Good\r\nN:Good;One\r\nEND:VCARD\r\n"
         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Petr\r\nN:Dvo\xC5\x99\xC3\xA1k;Petr\r\nEND:VCARD\r\n"
-        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:Lee;Ann\r\nTEL:+44 20 7946 0958 99\r\n"
-        "END:VCARD\r\n");
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:Lee;Ann\r\nADR:;;" +
+            QByteArray(101, 's') + ";;;;\r\nEND:VCARD\r\n");
     Import(file, [](ImportReportDialog* report) {
       QCOMPARE(report->Summary->text(),
                QStringLiteral("2 faults in bad.vcf; nothing was imported"));
       QCOMPARE(report->Details->toPlainText(),
-               QStringLiteral("bad.vcf: card 2 (Petr, line 6), N into NAME1: holds a character "
-                              "that the table's code page (windows-1252) cannot hold\n"
-                              "bad.vcf: card 3 (Ann, line 11), TEL into PHONE: 19 characters, "
-                              "longer than its 15"));
+               QStringLiteral("bad.vcf: line 9: 'ř' (U+0159) in NAME1 (from N) of card 2, "
+                              "Petr: not in the table's code page (windows-1252)\n"
+                              "bad.vcf: line 15: STREET (from ADR) of card 3, Ann: 101 "
+                              "characters, longer than its 100"));
       QVERIFY(report->OkButton == nullptr);
       QVERIFY(report->ShortenButton == nullptr);  // shortening cannot mend the first fault
       report->CopyButton->click();
-      QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("card 3 (Ann")));
+      QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("card 3, Ann")));
       report->reject();
     });
     QCOMPARE(quillory::testing::ReadTestTable(folder).size(), 1u);
@@ -227,17 +229,17 @@ class TransferCommandsTest : public QObject {
     // Only a text too long: Shorten Texts checks again, lists what it cut, and OK appends.
     const QString long_file = Path("long.vcf");
     WriteFile(long_file,
-              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:Lee;Ann\r\nTEL:+44 20 7946 0958 99\r\n"
-              "END:VCARD\r\n");
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:Lee;Ann\r\nADR:;;" +
+                  QByteArray(101, 's') + ";;;;\r\nEND:VCARD\r\n");
     ChooseFile(long_file);
     WhenModal<ImportReportDialog>([](ImportReportDialog* report) {
       QVERIFY(report->ShortenButton != nullptr);
       WhenModal<ImportReportDialog>([](ImportReportDialog* again) {
         QCOMPARE(again->Summary->text(),
-                 QStringLiteral("1 entry from long.vcf, 1 text shortened to fit"));
+                 QStringLiteral("1 entry from long.vcf\n1 text shortened to fit"));
         QCOMPARE(again->Details->toPlainText(),
-                 QStringLiteral("long.vcf: card 1 (Ann, line 1), TEL into PHONE: shortened from "
-                                "19 to 15 characters"));
+                 QStringLiteral("long.vcf: line 5: STREET (from ADR) of card 1, Ann: shortened "
+                                "from 101 to 100 characters"));
         again->OkButton->click();
       });
       report->ShortenButton->click();
@@ -245,7 +247,7 @@ class TransferCommandsTest : public QObject {
     W().Import1->trigger();
     const std::vector<TestEntry> entries = quillory::testing::ReadTestTable(folder);
     QCOMPARE(entries.size(), 2u);
-    QCOMPARE(entries[1].phone, std::string("+44 20 7946 095"));
+    QCOMPARE(entries[1].street, std::string(100, 's'));
     QCOMPARE(Counts(), QStringLiteral("1 : 2 Entries"));
   }
 

@@ -16,37 +16,21 @@
 #include "exchange/CardEntries.h"
 #include "exchange/EntryIdentity.h"
 #include "support/Datasets.h"
+#include "support/ImportEntries.h"
 #include "support/TestTable.h"
 
 namespace quillory {
 namespace {
 
+using testing::Card;
+using testing::Entries;
 using testing::TestEntry;
-
-std::string Card(const std::string& body, const std::string& version = "4.0") {
-  return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + body + "\r\nEND:VCARD\r\n";
-}
 
 ImportCheck Check(const std::string& text, ExchangeFormat format = ExchangeFormat::kVCard,
                   bool truncate = false) {
   ImportOptions options;
   options.truncate = truncate;
   return CheckImport(text, "c.vcf", format, "windows-1252", options);
-}
-
-// The entries of a check as UTF-8 lines, fields joined with '|' and trailing empty ones left out.
-std::vector<std::string> Entries(const ImportCheck& check) {
-  std::vector<std::string> out;
-  EntryValues values;
-  for (std::size_t i = 0; i < check.entries.Size(); ++i) {
-    check.entries.Get(i, values);
-    std::string line;
-    int last = kEntryFieldCount - 1;
-    while (last > 0 && values[last].empty()) --last;
-    for (int f = 0; f <= last; ++f) line += (f ? "|" : "") + Cp1252ToUtf8(values[f]);
-    out.push_back(line);
-  }
-  return out;
 }
 
 TEST(CardImport, MapsEachVariantToTheFieldsAUserExpects) {
@@ -103,6 +87,8 @@ TEST(CardImport, MapsEachVariantToTheFieldsAUserExpects) {
             "NOTE;ENCODING=QUOTED-PRINTABLE:5 =80=0D=0Aweiter",
             "2.1"),
        "Müller|Jürgen|||||||5 €|weiter"},
+      {"a quoted-printable escape at the very end of a value and of a component",
+       Card("N;CHARSET=windows-1252;ENCODING=QUOTED-PRINTABLE:Gr=FC;J=FC", "2.1"), "Grü|Jü"},
       {"properties not mapped are left alone, broken ones too",
        Card("N:A\r\nEMAIL:a@example.org\r\nPHOTO;ENCODING=b:AAAA\r\nX-BAD;CHARSET=X-NO:z"), "A"},
       {"leading blanks are the user's", Card("N:  Spaced;;;;"), "  Spaced"},
@@ -117,6 +103,8 @@ TEST(CardImport, MapsEachVariantToTheFieldsAUserExpects) {
       {"an exact value that the ordinary ones no longer agree with gives way to them",
        Card("N:Lee;Ann\r\nADR:;;3 Low Rd;;;;\r\nX-QUILLORY-STREET:1%20High%20St%0D%0AFlat%202"),
        "Lee|Ann|3 Low Rd"},
+      {"an exact value the card's own properties could not have given is not taken",
+       Card("N:Lee;Ann\r\nX-QUILLORY-AREA:Łódź"), "Lee|Ann"},
       {"an exact value that is not one is left alone",
        Card("N:Lee;Ann\r\nX-QUILLORY-NAME2:Ann%4\r\nX-QUILLORY-EMAIL:x"), "Lee|Ann"},
   };
@@ -133,23 +121,30 @@ TEST(CardImport, NamesEachFaultWithCardPropertyAndReason) {
     std::string card;
     std::string fault;
   };
-  const std::string prefix = "c.vcf: card 1 (Ann Lee, line 1), ";
+  const std::string ann = " of card 1, Ann Lee: ";
   const std::vector<Case> cases = {
       {Card("FN:Ann Lee\r\nN:" + std::string(51, 'x') + ";Ann"),
-       prefix + "N into NAME1: 51 characters, longer than its 50"},
-      {Card("FN:Ann Lee\r\nN:Lee;Ann\r\nTEL:+44 20 7946 0958 1"),
-       prefix + "TEL into PHONE: 18 characters, longer than its 15"},
+       "c.vcf: line 4: NAME1 (from N)" + ann + "51 characters, longer than its 50"},
+      {Card("FN:Ann Lee\r\nN:Lee;Ann\r\nTEL:+44 (20) 7946-0958 123"),
+       "c.vcf: line 5: PHONE (from TEL)" + ann +
+           "16 characters even without its blanks, dashes, dots and brackets, longer than its "
+           "15 (a number is never shortened)"},
       {Card("FN:Ann Lee\r\nN:Dvořák;Ann"),
-       prefix + "N into NAME1: holds a character that the table's code page (windows-1252) "
-                "cannot hold"},
+       "c.vcf: line 4: 'ř' (U+0159) in NAME1 (from N)" + ann +
+           "not in the table's code page (windows-1252)"},
       {Card("FN:Ann Lee\r\nN:Lee;Ann\r\nADR:;;1\t" + std::string(99, 'x') +
             ";;;;\r\nX-QUILLORY-STREET:1%09" + std::string(99, 'x')),
-       prefix + "X-QUILLORY-STREET into STREET: 101 characters, longer than its 100"},
+       "c.vcf: line 6: STREET (from X-QUILLORY-STREET)" + ann +
+           "101 characters, longer than its 100"},
       {Card("FN:Ann Lee\r\nN;CHARSET=windows-1252:Lee\x81"),
-       prefix + "N: byte 0x81 is no character of windows-1252"},
+       "c.vcf: line 4: NAME1 (from N)" + ann + "byte 0x81 is no character of windows-1252"},
+      {Card("FN:Ann Lee\r\nN;CHARSET=" + std::string(10 << 20, 'X') + ":Lee"),
+       "c.vcf: line 4: NAME1 (from N)" + ann + "the charset " + std::string(40, 'X') +
+           "... is unknown"},
       {Card("FN:Ann Lee\r\nN:Lee\r\nNOTE:1\\n2\\n3\\n4"),
-       prefix + "NOTE into NOTES1..NOTES3: 4 lines of up to 100 characters, the table holds 3"},
-      {Card("EMAIL:ann@example.org"), "c.vcf: card 1 (line 1): has no name (no N, ORG or FN)"},
+       "c.vcf: line 5: NOTES1..NOTES3 (from NOTE)" + ann +
+           "4 lines of up to 100 characters, the table holds 3"},
+      {Card("EMAIL:ann@example.org"), "c.vcf: line 1: card 1 has no name (no N, ORG or FN)"},
       {"BEGIN:VCARD\r\nFN:a\r\n", "c.vcf: line 1: card 1 has no END:VCARD"},
       {"", "c.vcf: no cards (BEGIN:VCARD ... END:VCARD)"},
   };
@@ -170,7 +165,8 @@ TEST(CardImport, CountsEveryFaultAndListsTheFirstHundred) {
   EXPECT_EQ(check.fault_count, 150u);
   EXPECT_EQ(check.too_long, 0u);
   ASSERT_EQ(check.faults.size(), 100u);
-  EXPECT_EQ(check.faults[0].substr(0, 27), "c.vcf: card 2 (Bad 0, line ");
+  EXPECT_EQ(check.faults[0].substr(0, 15), "c.vcf: line 8: ");
+  EXPECT_NE(check.faults[0].find("of card 2, Bad 0:"), std::string::npos) << check.faults[0];
   EXPECT_EQ(check.entries.Size(), 0u) << "a faulty file offers nothing to append";
 }
 
@@ -183,13 +179,16 @@ TEST(CardImport, TruncateShortensAndReportsEachValue) {
                                   ExchangeFormat::kVCard, true);
   EXPECT_TRUE(check.Ok());
   EXPECT_EQ(Entries(check),
-            std::vector<std::string>{std::string(50, 'x') + "|Ann|||||+44 20 7946 095||1|2|3"});
-  EXPECT_EQ(check.shortened,
+            std::vector<std::string>{std::string(50, 'x') + "|Ann|||||+44207946095811||1|2|3"})
+      << "a number is compacted, never cut";
+  EXPECT_EQ(check.shortened.lines,
             (std::vector<std::string>{
-                "c.vcf: card 1 (Ann, line 1), N into NAME1: shortened from 55 to 50 characters",
-                "c.vcf: card 1 (Ann, line 1), TEL into PHONE: shortened from 19 to 15 characters",
-                "c.vcf: card 1 (Ann, line 1), NOTE into NOTES1..NOTES3: 4 lines of up to 100 "
+                "c.vcf: line 4: NAME1 (from N) of card 1, Ann: shortened from 55 to 50 characters",
+                "c.vcf: line 6: NOTES1..NOTES3 (from NOTE) of card 1, Ann: 4 lines of up to 100 "
                 "characters, the table holds 3; the rest left out"}));
+  EXPECT_EQ(check.compacted.lines,
+            std::vector<std::string>{"c.vcf: line 5: PHONE (from TEL) of card 1, Ann: '+44 20 "
+                                     "7946 0958 11' stored as '+44207946095811'"});
   // Truncation is about length only: a character the table cannot hold is still a fault.
   EXPECT_FALSE(Check(Card("N:Dvořák"), ExchangeFormat::kVCard, true).Ok());
 }
@@ -199,14 +198,14 @@ TEST(CsvImport, ChecksEveryRowAndListsEachFault) {
       "NAME1,POSTCODE\nGood,AB1\nBad,AB12 34CDEF\nNovak,\nDvořák,x\nShort\n", ExchangeFormat::kCsv);
   EXPECT_EQ(check.faults,
             (std::vector<std::string>{
-                "c.vcf: row 2 (line 3), field POSTCODE: 11 characters, longer than its 10",
-                "c.vcf: row 4 (line 5), field NAME1: holds a character that the table's code "
-                "page (windows-1252) cannot hold",
-                "c.vcf: row 5 (line 6) has 1 fields, the header has 2"}));
+                "c.vcf: line 3: POSTCODE of row 2, Bad: 11 characters, longer than its 10",
+                "c.vcf: line 5: 'ř' (U+0159) in NAME1 of row 4, Dvořák: not in the table's "
+                "code page (windows-1252)",
+                "c.vcf: line 6: row 5, Short has 1 fields, the header has 2"}));
   const ImportCheck shortened =
       Check("NAME1,POSTCODE\nBad,AB12 34CDEF\n", ExchangeFormat::kCsv, true);
   EXPECT_EQ(Entries(shortened), std::vector<std::string>{"Bad|||||AB12 34CDE"});
-  EXPECT_EQ(shortened.shortened.size(), 1u);
+  EXPECT_EQ(shortened.shortened.count, 1u);
 }
 
 TEST(ExchangeFormat, FromNameExtensionOrText) {

@@ -108,7 +108,10 @@ class TestDBGrid : public QObject {
 
   void readsOnlyThePaintedRows() {
     std::vector<TestEntry> many(20000);
-    for (size_t i = 0; i < many.size(); ++i) many[i].name1 = "Name " + std::to_string(i);
+    for (size_t i = 0; i < many.size(); ++i) {
+      const std::string digits = std::to_string(i);
+      many[i].name1 = "Name " + std::string(5 - digits.size(), '0') + digits;  // in name order
+    }
     Bench b(many);
     QCOMPARE(b.grid->model()->rowCount(), 20000);
     QCoreApplication::processEvents();
