@@ -1,7 +1,5 @@
 // Where an entry is listed: every live entry in exactly one group, each group's query selecting
 // exactly its entries, whatever characters the names begin with.
-#include "data/BrowseGroup.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/BrowseGroup.h"
 #include "data/Dataset.h"
 #include "data/LetterQuery.h"
 #include "support/Datasets.h"
@@ -26,12 +25,12 @@ const struct {
   const char* name;
   BrowseGroup group;
 } kNames[] = {
-    {"Adams", {Kind::kLetter, 'A'}},      {"avery", {Kind::kLetter, 'A'}},
-    {"Zed", {Kind::kLetter, 'Z'}},        {"zoe", {Kind::kLetter, 'Z'}},
-    {"\xC9mile", {Kind::kLetter, 'E'}},   {"_under", {Kind::kCharacter, '_'}},
-    {"%off", {Kind::kCharacter, '%'}},    {"\"Quoted\"", {Kind::kCharacter, '"'}},
+    {"Adams", {Kind::kLetter, 'A'}},         {"avery", {Kind::kLetter, 'A'}},
+    {"Zed", {Kind::kLetter, 'Z'}},           {"zoe", {Kind::kLetter, 'Z'}},
+    {"\xC9mile", {Kind::kLetter, 'E'}},      {"_under", {Kind::kCharacter, '_'}},
+    {"%off", {Kind::kCharacter, '%'}},       {"\"Quoted\"", {Kind::kCharacter, '"'}},
     {"1st Choice", {Kind::kCharacter, '1'}}, {"[bracket", {Kind::kCharacter, '['}},
-    {"@home", {Kind::kCharacter, '@'}},   {"", {}},
+    {"@home", {Kind::kCharacter, '@'}},      {"", {}},
 };
 
 TEST(BrowseGroup, EachGroupsQuerySelectsExactlyItsEntries) {
@@ -74,7 +73,8 @@ TEST(BrowseGroup, AccentsFoldOnlyInAWindows1252Table) {
 }
 
 // The row of a record: found where it is shown, never for a record that is not shown, and not
-// for -1 (no record), which is what the row of a begun new entry carries.
+// for a negative number: not -1 (no record, what the row of a begun new entry carries), nor one
+// whose lowest 32 bits name a shown record.
 TEST(BrowseGroup, TheRowOfARecordIsOnlyEverItsOwn) {
   const std::string folder = testing::MakeTempFolder();
   testing::WriteTestTable(folder, {{"Adams"}, {"Baker"}, {"Cole"}, {"Dunn"}});
@@ -88,7 +88,8 @@ TEST(BrowseGroup, TheRowOfARecordIsOnlyEverItsOwn) {
   const struct {
     long long record;
     int row;
-  } cases[] = {{0, 0}, {1, -1}, {2, 1}, {3, 2}, {4, -1}, {-1, -1}, {-2, -1}};
+  } cases[] = {{0, 0},         {1, -1}, {2, 1}, {3, 2}, {4, -1}, {-1, -1}, {2 - (1LL << 32), -1},
+               {1LL << 32, -1}};
   for (const auto& c : cases) EXPECT_EQ(RowOfRecord(query, c.record), c.row) << c.record;
   query.Cancel();
 }
