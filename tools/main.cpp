@@ -99,20 +99,34 @@ Commands:
                             make a new VESK.DBF of N made-up entries (the same
                             for the same seed, 1 by default), then delete about
                             P percent of them (0 by default)
-  labels FOLDER [--letter L | --all] [--first COL,ROW] [--copies N] [--outline]
-         [--height H] [--width W] [--across A] [--down D] [--vspace V]
-         [--hspace S] [--font "Family,points,bold,italic"] [--dpi N]
-         (--pdf FILE | --printer QUEUE)
+  labels FOLDER [--letter L | --all] [--sheet CODE] [--paper A4|Letter]
+         [--margins TOP,LEFT] [--size W,H] [--pitch X,Y] [--across A] [--down D]
+         [--first COL,ROW] [--copies N] [--outline] [--inset MM]
+         [--valign top|centre] [--offset X,Y] [--font "Family,points,bold,italic"]
+         [--dpi N] (--pdf FILE | --printer QUEUE)
                             print address labels, one for each entry under the
                             letter L (or of the whole table), as Quillory's
-                            File, Print Labels for All Entries does: sizes in
-                            1/300 inch (height 100, width 300, 2 across, 7
-                            down, spacing 0 and 2 unless given), filling each
+                            File, Print Labels for All Entries does: on the
+                            label sheet of the product CODE (or a sheet saved
+                            in that window under a name; L7163 unless given),
+                            its margins, label size and pitches changed in
+                            millimetres by the options given, filling each
                             sheet column by column from the first label COL,ROW
-                            (1,1), N copies of each, label borders with
-                            --outline, the font MS Sans Serif,10,bold unless
-                            given; to a PDF file or a print queue, at the
-                            device's resolution unless --dpi gives one
+                            (1,1), N copies of each, the text the inset (2 mm)
+                            inside each label, centred or at the top, label
+                            borders with --outline, everything moved by the
+                            offset (the queue's remembered one unless given),
+                            in a sans serif of 10 points, bold, unless --font
+                            gives one; to a PDF file (put in place only when
+                            complete) or a print queue, at the device's
+                            resolution unless --dpi gives one. The old sizes
+                            --height H --width W --vspace V --hspace S in
+                            1/300 inch still place labels from the printable
+                            area's corner
+  labels [FOLDER] --test-sheet [sheet options] (--pdf FILE | --printer QUEUE)
+                            print every label's outline with its column and
+                            row on one sheet, to hold against the stationery
+  labels --list-sheets      list the label sheets --sheet knows
   first-run                 prepare an installed Quillory's first start: make
                             the folder quillory in $XDG_DATA_HOME (by default
                             ~/.local/share) with an empty VESK.DBF, unless a

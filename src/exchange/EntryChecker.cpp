@@ -160,7 +160,7 @@ std::optional<std::string> EntryChecker::Convert(int field, std::string_view ori
   std::string replaced;
   std::string lacking;  // the first character without a stand-in
   std::size_t lacking_count = 0;
-  std::string used;
+  bool used = false;  // any stand-in
   for (std::size_t at = 0; at < utf8.size();) {
     std::size_t length = 1;
     const char32_t cp = CodePointAt(utf8, at, &length);
@@ -175,12 +175,8 @@ std::optional<std::string> EntryChecker::Convert(int field, std::string_view ori
       std::size_t next_length = 1;
       const char32_t next = CodePointAt(utf8, at, &next_length);
       if (std::optional<std::string_view> pair = SubstituteForPair(cp, next)) {
-        const std::string both(utf8.substr(at - length, length + next_length));
         at += next_length;
-        const std::string used_pair = CharacterName(both) + " as '" + std::string(*pair) + "'";
-        if (used.find(used_pair) == std::string::npos) {
-          used += (used.empty() ? "" : ", ") + used_pair;
-        }
+        used = true;
         replaced += *pair;
         continue;
       }
@@ -209,8 +205,7 @@ std::optional<std::string> EntryChecker::Convert(int field, std::string_view ori
       ++lacking_count;
       continue;
     }
-    const std::string pair = CharacterName(character) + " as '" + *stand_in + "'";
-    if (used.find(pair) == std::string::npos) used += (used.empty() ? "" : ", ") + pair;
+    used = true;
     replaced += *stand_in;
   }
   if (!lacking.empty()) {
@@ -225,7 +220,10 @@ std::optional<std::string> EntryChecker::Convert(int field, std::string_view ori
     }
     return std::nullopt;
   }
-  if (substituted) *substituted = used;
+  // Each substitution as the value was and as it is stored.
+  if (substituted && used) {
+    *substituted = "'" + ShortName(utf8) + "' stored as '" + ShortName(replaced) + "'";
+  }
   return text_.FromUtf8(replaced);
 }
 
