@@ -16,6 +16,7 @@
 #include "Commands.h"
 #include "FirstRun.h"
 #include "data/AppError.h"
+#include "data/CodePage.h"
 #include "data/ForeignWriteWatch.h"
 
 namespace {
@@ -28,8 +29,14 @@ same engine and datasets as Quillory itself. CSV is UTF-8, comma separated, with
 fields in double quotes where needed (a quote inside is written twice).
 
 Commands:
-  create FOLDER             make an empty VESK.DBF with the eleven fields; an
-                            existing table is never replaced
+  create FOLDER [--code-page windows-1252|utf-8]
+                            make an empty VESK.DBF with the eleven fields; an
+                            existing table is never replaced. In Windows-1252
+                            (the default) it holds Western European text; in
+                            UTF-8 every script, with VESK.CPG beside it naming
+                            the code page for other dBase readers (field
+                            widths stay bytes: a 50-byte name takes 25 Greek
+                            or 16 Chinese letters)
   import FOLDER FILE [--format csv|vcard] [--truncate] [--skip-faulty]
          [--substitute] [--keep-extras] [--skip-existing] [--map MAP]
                             append the rows of a CSV file or the cards of a
@@ -93,12 +100,14 @@ Commands:
                             grouped), in name order, as CSV like export; exit
                             status 1 when none is found
   check FOLDER              open Query1 and Table1 as Quillory does and print
-                            "ok" and the number of entries, or the message
+                            "ok", the number of entries and the table's code
+                            page ("ok 3, code page UTF-8"), or the message
                             Quillory would show
-  generate FOLDER N [--seed S] [--deleted-percent P]
+  generate FOLDER N [--seed S] [--deleted-percent P] [--code-page C]
                             make a new VESK.DBF of N made-up entries (the same
                             for the same seed, 1 by default), then delete about
-                            P percent of them (0 by default)
+                            P percent of them (0 by default); in the code page
+                            C as for create
   labels FOLDER [--letter L | --all] [--sheet CODE] [--paper A4|Letter]
          [--margins TOP,LEFT] [--size W,H] [--pitch X,Y] [--across A] [--down D]
          [--first COL,ROW] [--copies N] [--outline] [--inset MM]
@@ -164,12 +173,14 @@ struct Arguments {
   bool for_spreadsheet = false;
   std::uint64_t seed = 1;
   double deleted_percent = 0;
+  std::string code_page{quillory::kWindows1252};
 };
 
 Arguments ParseArguments(const std::string& command, int argc, char** argv) {
   Arguments args;
   const bool is_query = command == "query", is_generate = command == "generate";
   const bool is_import = command == "import", is_export = command == "export";
+  const bool is_create = command == "create";
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -194,6 +205,12 @@ Arguments ParseArguments(const std::string& command, int argc, char** argv) {
       const std::string name = value();
       args.format = quillory::ExchangeFormatNamed(name);
       if (!args.format) UsageError("--format must be csv or vcard, not '" + name + "'");
+    } else if ((is_create || is_generate) && arg == "--code-page") {
+      const std::string name = value();
+      args.code_page = quillory::CodePageOfCpg(name);
+      if (args.code_page != quillory::kWindows1252 && !quillory::IsUtf8(args.code_page)) {
+        UsageError("--code-page must be windows-1252 or utf-8, not '" + name + "'");
+      }
     } else if (is_export && arg == "--vcard-version") {
       const std::string name = value();
       args.vcard_version = quillory::VCardVersionNamed(name);
@@ -269,8 +286,8 @@ int main(int argc, char** argv) {
   }
   try {
     if (command == "create") {
-      Expect(args, 1, "create FOLDER");
-      CreateCommand(args.positional[0]);
+      Expect(args, 1, "create FOLDER [--code-page windows-1252|utf-8]");
+      CreateCommand(args.positional[0], args.code_page);
     } else if (command == "import") {
       Expect(args, 2, "import FOLDER FILE [--format csv|vcard] [OPTIONS]");
       ImportArguments import = args.import;
@@ -297,10 +314,10 @@ int main(int argc, char** argv) {
       Expect(args, 1, "check FOLDER");
       CheckCommand(args.positional[0]);
     } else if (command == "generate") {
-      Expect(args, 2, "generate FOLDER N [--seed S] [--deleted-percent P]");
+      Expect(args, 2, "generate FOLDER N [--seed S] [--deleted-percent P] [--code-page C]");
       const auto count = ParseNumber<std::uint32_t>(args.positional[1], "N");
       if (count > 10000000) UsageError("N must be at most 10000000");
-      GenerateCommand(args.positional[0], count, args.seed, args.deleted_percent);
+      GenerateCommand(args.positional[0], count, args.seed, args.deleted_percent, args.code_page);
     } else if (command == "first-run") {
       Expect(args, 0, "first-run");
       FirstRunCommand();
