@@ -25,12 +25,12 @@ const struct {
   const char* name;
   BrowseGroup group;
 } kNames[] = {
-    {"Adams", {Kind::kLetter, 'A'}},         {"avery", {Kind::kLetter, 'A'}},
-    {"Zed", {Kind::kLetter, 'Z'}},           {"zoe", {Kind::kLetter, 'Z'}},
-    {"\xC9mile", {Kind::kLetter, 'E'}},      {"_under", {Kind::kCharacter, '_'}},
-    {"%off", {Kind::kCharacter, '%'}},       {"\"Quoted\"", {Kind::kCharacter, '"'}},
-    {"1st Choice", {Kind::kCharacter, '1'}}, {"[bracket", {Kind::kCharacter, '['}},
-    {"@home", {Kind::kCharacter, '@'}},      {"", {}},
+    {"Adams", {Kind::kLetter, "A"}},         {"avery", {Kind::kLetter, "A"}},
+    {"Zed", {Kind::kLetter, "Z"}},           {"zoe", {Kind::kLetter, "Z"}},
+    {"\xC9mile", {Kind::kLetter, "E"}},      {"_under", {Kind::kCharacter, "_"}},
+    {"%off", {Kind::kCharacter, "%"}},       {"\"Quoted\"", {Kind::kCharacter, "\""}},
+    {"1st Choice", {Kind::kCharacter, "1"}}, {"[bracket", {Kind::kCharacter, "["}},
+    {"@home", {Kind::kCharacter, "@"}},      {"", {}},
 };
 
 TEST(BrowseGroup, EachGroupsQuerySelectsExactlyItsEntries) {
@@ -40,7 +40,7 @@ TEST(BrowseGroup, EachGroupsQuerySelectsExactlyItsEntries) {
   testing::WriteTestTable(folder, entries);
   for (const auto& n : kNames) {
     SCOPED_TRACE(std::string("'") + n.name + "'");
-    const BrowseGroup group = GroupOfName1(n.name, true);
+    const BrowseGroup group = GroupOfName1(n.name, "windows-1252");
     EXPECT_EQ(group, n.group);
     std::set<std::string> wanted;
     for (const auto& other : kNames) {
@@ -60,7 +60,7 @@ TEST(BrowseGroup, AccentsFoldOnlyInAWindows1252Table) {
   testing::WriteTestTable(folder, {{"\xC9tage"}, {"Adams"}});
   Table windows("Table1");
   testing::OpenTable1(windows, folder);
-  EXPECT_EQ(GroupOfRecord(windows, 0), (BrowseGroup{Kind::kLetter, 'E'}));
+  EXPECT_EQ(GroupOfRecord(windows, 0), (BrowseGroup{Kind::kLetter, "E"}));
   windows.Close();
   const int fd = ::open((folder + "VESK.DBF").c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
@@ -68,8 +68,8 @@ TEST(BrowseGroup, AccentsFoldOnlyInAWindows1252Table) {
   ::close(fd);
   Table dos("Table1");
   testing::OpenTable1(dos, folder);
-  EXPECT_EQ(GroupOfRecord(dos, 0), (BrowseGroup{Kind::kCharacter, '\xC9'}));
-  EXPECT_EQ(GroupOfRecord(dos, 1), (BrowseGroup{Kind::kLetter, 'A'}));
+  EXPECT_EQ(GroupOfRecord(dos, 0), (BrowseGroup{Kind::kCharacter, "\xC9"}));
+  EXPECT_EQ(GroupOfRecord(dos, 1), (BrowseGroup{Kind::kLetter, "A"}));
 }
 
 // The row of a record: found where it is shown, never for a record that is not shown, and not
