@@ -250,17 +250,20 @@ bool EntryChecker::Put(int field, std::string_view origin, int line, std::string
     bytes = std::move(compact_bytes);
   }
   if (bytes->size() > width) {
+    // Widths are bytes; in a UTF-8 table a character takes one to four of them, so the
+    // message counts bytes there, and a cut never splits a character.
+    const std::string unit = IsUtf8(text_.CodePage()) ? " bytes" : " characters";
     if (!options_.truncate) {
       ValueFault(field, origin, line,
-                 std::to_string(bytes->size()) + " characters, longer than its " +
+                 std::to_string(bytes->size()) + unit + ", longer than its " +
                      std::to_string(width));
       ++check_.too_long;
       return false;
     }
+    const std::size_t cut = CharacterCut(*bytes, width, text_.CodePage());
     Report(check_.shortened, At(line) + Subject(field, origin) + ": shortened from " +
-                         std::to_string(bytes->size()) + " to " + std::to_string(width) +
-                         " characters");
-    bytes->resize(width);
+                         std::to_string(bytes->size()) + " to " + std::to_string(cut) + unit);
+    bytes->resize(cut);
   }
   if (!substituted.empty()) {
     Report(check_.substituted, At(line) + Subject(field, origin) + ": " + substituted);
@@ -287,7 +290,8 @@ bool EntryChecker::PutNotes(std::string_view origin, int line, std::string_view 
     std::string_view rest = *bytes;
     while (rest.size() > width) {
       std::size_t cut = rest.rfind(' ', width);
-      if (cut == std::string_view::npos || cut == 0) cut = width;
+      if (cut == std::string_view::npos || cut == 0)
+        cut = CharacterCut(rest, width, text_.CodePage());
       pieces.emplace_back(rest.substr(0, cut));
       rest.remove_prefix(cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
     }
@@ -298,8 +302,9 @@ bool EntryChecker::PutNotes(std::string_view origin, int line, std::string_view 
       " of " + EntryName();
   if (pieces.size() > static_cast<std::size_t>(kNoteLines)) {
     const std::string what = std::to_string(pieces.size()) + " lines of up to " +
-                             std::to_string(width) + " characters, the table holds " +
-                             std::to_string(kNoteLines);
+                             std::to_string(width) +
+                             (IsUtf8(text_.CodePage()) ? " bytes" : " characters") +
+                             ", the table holds " + std::to_string(kNoteLines);
     if (!options_.truncate) {
       Fault(At(line) + subject + ": " + what);
       refused_[kNotes1] = true;
