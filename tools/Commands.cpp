@@ -79,9 +79,9 @@ void PrintRows(Dataset& dataset, const std::vector<std::string>& header,
 
 }  // namespace
 
-void CreateCommand(const std::string& folder) {
+void CreateCommand(const std::string& folder, const std::string& code_page) {
   MakeFolder(folder);
-  CreateEntryTable(folder);
+  CreateEntryTable(folder, code_page);
 }
 
 void ImportCommand(const std::string& folder, const std::string& file,
@@ -95,7 +95,7 @@ void ImportCommand(const std::string& folder, const std::string& file,
   if (path.empty()) throw AppError(MissingTableMessage(folder, table_name), ErrorKind::kMissing);
   const DbfLayout layout = DbfTable::Open(path)->Layout();
   MatchEntryFields(layout, "Query1");
-  const std::string code_page = CodePageOfLanguageDriver(layout.language_driver);
+  const std::string code_page = layout.code_page;
 
   const std::string name = file == "-" ? "standard input" : file;
   const std::string text = ReadImportFile(file);
@@ -135,7 +135,8 @@ void ImportCommand(const std::string& folder, const std::string& file,
   for (const std::string& note : ImportNotes(check)) std::printf("%s\n", note.c_str());
 }
 
-void ExportCommand(const std::string& folder, const ExportOptions& options) {
+void ExportCommand(const std::string& folder, const ExportOptions& options,
+                   const std::string& output) {
   Query query("Query1");
   OpenQuery1(query, folder, std::string(kStartSql));  // the fields checked as the program does
   query.Close();
@@ -148,6 +149,10 @@ void ExportCommand(const std::string& folder, const ExportOptions& options) {
     records[row] = static_cast<std::uint32_t>(table.RecordNumber(static_cast<int>(row)));
   }
   table.Close();
+  if (!output.empty()) {
+    ExportEntriesToFile(folder, records, options, output);
+    return;
+  }
   Output out;
   ExportEntries(folder, records, options, [&](std::string_view text) {
     out.Buffer() += text;
@@ -164,7 +169,7 @@ void QueryCommand(const std::string& folder, const std::string& sql, bool count_
   std::string statement = sql;
   std::optional<CodePageText> text;
   if (!path.empty()) {
-    text.emplace(CodePageOfLanguageDriver(DbfTable::Open(path)->Layout().language_driver));
+    text.emplace(DbfTable::Open(path)->CodePage());
     std::optional<std::string> bytes = text->FromUtf8(sql);
     if (!bytes) {
       throw AppError("Invalid SQL statement: it holds a character that the table's code page (" +
@@ -216,18 +221,22 @@ void CheckCommand(const std::string& folder) {
   OpenQuery1(query, folder, std::string(kStartSql));
   Table table("Table1");
   OpenTable1(table, folder);
-  std::printf("ok %d\n", table.RecordCount());
+  std::printf("ok %d, code page %s\n", table.RecordCount(), table.CodePage().c_str());
 }
 
 void GenerateCommand(const std::string& folder, std::uint32_t count, std::uint64_t seed,
-                     double deleted_percent) {
+                     double deleted_percent, const std::string& code_page) {
   MakeFolder(folder);
-  CreateEntryTable(folder);
+  CreateEntryTable(folder, code_page);
   EntryGenerator generator(seed);
   std::uint32_t made = 0;
+  const bool utf8 = IsUtf8(code_page);
   AppendEntries(folder, [&](Entry& entry) {
     if (made == count) return false;
-    generator.Next(entry);
+    generator.Next(entry);  // Windows-1252 text
+    if (utf8) {
+      for (std::string& value : entry) value = Cp1252ToUtf8(value);
+    }
     ++made;
     return true;
   });

@@ -16,6 +16,7 @@
 #include "Commands.h"
 #include "FirstRun.h"
 #include "data/AppError.h"
+#include "data/CodePage.h"
 #include "data/ForeignWriteWatch.h"
 
 namespace {
@@ -28,8 +29,14 @@ same engine and datasets as Quillory itself. CSV is UTF-8, comma separated, with
 fields in double quotes where needed (a quote inside is written twice).
 
 Commands:
-  create FOLDER             make an empty VESK.DBF with the eleven fields; an
-                            existing table is never replaced
+  create FOLDER [--code-page windows-1252|utf-8]
+                            make an empty VESK.DBF with the eleven fields; an
+                            existing table is never replaced. In Windows-1252
+                            (the default) it holds Western European text; in
+                            UTF-8 every script, with VESK.CPG beside it naming
+                            the code page for other dBase readers (field
+                            widths stay bytes: a 50-byte name takes 25 Greek
+                            or 16 Chinese letters)
   import FOLDER FILE [--format csv|vcard] [--truncate] [--skip-faulty]
          [--substitute] [--keep-extras] [--skip-existing] [--map MAP]
                             append the rows of a CSV file or the cards of a
@@ -70,15 +77,17 @@ Commands:
                             whose names (letter case and accents aside) and
                             street or number the table has already
   export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0]
-         [--for spreadsheet]
-                            every entry on standard output, in file order: CSV
-                            (the default; a header of the field names in record
-                            order, then one line per entry) or vCard (3.0 unless
-                            --vcard-version says 4.0; each card with a UID that
-                            stays the same while the entry is unchanged). CSV
-                            --for spreadsheet starts with a UTF-8 byte order
-                            mark and has the fields' headings as the entry
-                            dialog names them, for spreadsheet programs
+         [--for spreadsheet] [--output FILE]
+                            every entry, in file order, on standard output or
+                            into FILE (replaced only by a whole export; a link
+                            is followed): CSV (the default; a header of the
+                            field names in record order, then one line per
+                            entry) or vCard (3.0 unless --vcard-version says
+                            4.0; each card with a UID that stays the same while
+                            the entry is unchanged). CSV --for spreadsheet
+                            starts with a UTF-8 byte order mark and has the
+                            fields' headings as the entry dialog names them,
+                            for spreadsheet programs
   query [--count] FOLDER SQL
                             run one statement through Query1 as Quillory opens
                             it, for instance
@@ -93,26 +102,42 @@ Commands:
                             grouped), in name order, as CSV like export; exit
                             status 1 when none is found
   check FOLDER              open Query1 and Table1 as Quillory does and print
-                            "ok" and the number of entries, or the message
+                            "ok", the number of entries and the table's code
+                            page ("ok 3, code page UTF-8"), or the message
                             Quillory would show
-  generate FOLDER N [--seed S] [--deleted-percent P]
+  generate FOLDER N [--seed S] [--deleted-percent P] [--code-page C]
                             make a new VESK.DBF of N made-up entries (the same
                             for the same seed, 1 by default), then delete about
-                            P percent of them (0 by default)
-  labels FOLDER [--letter L | --all] [--first COL,ROW] [--copies N] [--outline]
-         [--height H] [--width W] [--across A] [--down D] [--vspace V]
-         [--hspace S] [--font "Family,points,bold,italic"] [--dpi N]
-         (--pdf FILE | --printer QUEUE)
+                            P percent of them (0 by default); in the code page
+                            C as for create
+  labels FOLDER [--letter L | --all] [--sheet CODE] [--paper A4|Letter]
+         [--margins TOP,LEFT] [--size W,H] [--pitch X,Y] [--across A] [--down D]
+         [--first COL,ROW] [--copies N] [--outline] [--inset MM]
+         [--valign top|centre] [--offset X,Y] [--font "Family,points,bold,italic"]
+         [--dpi N] (--pdf FILE | --printer QUEUE)
                             print address labels, one for each entry under the
                             letter L (or of the whole table), as Quillory's
-                            File, Print Labels for All Entries does: sizes in
-                            1/300 inch (height 100, width 300, 2 across, 7
-                            down, spacing 0 and 2 unless given), filling each
+                            File, Print Labels for All Entries does: on the
+                            label sheet of the product CODE (or a sheet saved
+                            in that window under a name; L7163 unless given),
+                            its margins, label size and pitches changed in
+                            millimetres by the options given, filling each
                             sheet column by column from the first label COL,ROW
-                            (1,1), N copies of each, label borders with
-                            --outline, the font MS Sans Serif,10,bold unless
-                            given; to a PDF file or a print queue, at the
-                            device's resolution unless --dpi gives one
+                            (1,1), N copies of each, the text the inset (2 mm)
+                            inside each label, centred or at the top, label
+                            borders with --outline, everything moved by the
+                            offset (the queue's remembered one unless given),
+                            in a sans serif of 10 points, bold, unless --font
+                            gives one; to a PDF file (put in place only when
+                            complete) or a print queue, at the device's
+                            resolution unless --dpi gives one. The old sizes
+                            --height H --width W --vspace V --hspace S in
+                            1/300 inch still place labels from the printable
+                            area's corner
+  labels [FOLDER] --test-sheet [sheet options] (--pdf FILE | --printer QUEUE)
+                            print every label's outline with its column and
+                            row on one sheet, to hold against the stationery
+  labels --list-sheets      list the label sheets --sheet knows
   first-run                 prepare an installed Quillory's first start: make
                             the folder quillory in $XDG_DATA_HOME (by default
                             ~/.local/share) with an empty VESK.DBF, unless a
@@ -148,14 +173,17 @@ struct Arguments {
   std::optional<quillory::ExchangeFormat> format;
   std::optional<quillory::VCardVersion> vcard_version;
   bool for_spreadsheet = false;
+  std::string output;
   std::uint64_t seed = 1;
   double deleted_percent = 0;
+  std::string code_page{quillory::kWindows1252};
 };
 
 Arguments ParseArguments(const std::string& command, int argc, char** argv) {
   Arguments args;
   const bool is_query = command == "query", is_generate = command == "generate";
   const bool is_import = command == "import", is_export = command == "export";
+  const bool is_create = command == "create";
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -180,6 +208,12 @@ Arguments ParseArguments(const std::string& command, int argc, char** argv) {
       const std::string name = value();
       args.format = quillory::ExchangeFormatNamed(name);
       if (!args.format) UsageError("--format must be csv or vcard, not '" + name + "'");
+    } else if ((is_create || is_generate) && arg == "--code-page") {
+      const std::string name = value();
+      args.code_page = quillory::CodePageOfCpg(name);
+      if (args.code_page != quillory::kWindows1252 && !quillory::IsUtf8(args.code_page)) {
+        UsageError("--code-page must be windows-1252 or utf-8, not '" + name + "'");
+      }
     } else if (is_export && arg == "--vcard-version") {
       const std::string name = value();
       args.vcard_version = quillory::VCardVersionNamed(name);
@@ -188,6 +222,9 @@ Arguments ParseArguments(const std::string& command, int argc, char** argv) {
       const std::string name = value();
       if (name != "spreadsheet") UsageError("--for must be spreadsheet, not '" + name + "'");
       args.for_spreadsheet = true;
+    } else if (is_export && arg == "--output") {
+      args.output = value();
+      if (args.output.empty()) UsageError("--output needs a file name");
     } else if (is_generate && arg == "--seed") {
       args.seed = ParseNumber<std::uint64_t>(value(), "--seed");
     } else if (is_generate && arg == "--deleted-percent") {
@@ -255,8 +292,8 @@ int main(int argc, char** argv) {
   }
   try {
     if (command == "create") {
-      Expect(args, 1, "create FOLDER");
-      CreateCommand(args.positional[0]);
+      Expect(args, 1, "create FOLDER [--code-page windows-1252|utf-8]");
+      CreateCommand(args.positional[0], args.code_page);
     } else if (command == "import") {
       Expect(args, 2, "import FOLDER FILE [--format csv|vcard] [OPTIONS]");
       ImportArguments import = args.import;
@@ -264,7 +301,8 @@ int main(int argc, char** argv) {
       ImportCommand(args.positional[0], args.positional[1], import);
     } else if (command == "export") {
       Expect(args, 1,
-             "export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet]");
+             "export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet] "
+             "[--output FILE]");
       quillory::ExportOptions options;
       options.format = args.format.value_or(quillory::ExchangeFormat::kCsv);
       const bool vcard = options.format == quillory::ExchangeFormat::kVCard;
@@ -272,7 +310,7 @@ int main(int argc, char** argv) {
       if (args.for_spreadsheet && vcard) UsageError("--for spreadsheet is for CSV, not vCard");
       options.vcard_version = args.vcard_version.value_or(quillory::VCardVersion::k30);
       options.for_spreadsheet = args.for_spreadsheet;
-      ExportCommand(args.positional[0], options);
+      ExportCommand(args.positional[0], options, args.output);
     } else if (command == "query") {
       Expect(args, 2, "query [--count] FOLDER SQL");
       QueryCommand(args.positional[0], args.positional[1], args.count);
@@ -283,10 +321,10 @@ int main(int argc, char** argv) {
       Expect(args, 1, "check FOLDER");
       CheckCommand(args.positional[0]);
     } else if (command == "generate") {
-      Expect(args, 2, "generate FOLDER N [--seed S] [--deleted-percent P]");
+      Expect(args, 2, "generate FOLDER N [--seed S] [--deleted-percent P] [--code-page C]");
       const auto count = ParseNumber<std::uint32_t>(args.positional[1], "N");
       if (count > 10000000) UsageError("N must be at most 10000000");
-      GenerateCommand(args.positional[0], count, args.seed, args.deleted_percent);
+      GenerateCommand(args.positional[0], count, args.seed, args.deleted_percent, args.code_page);
     } else if (command == "first-run") {
       Expect(args, 0, "first-run");
       FirstRunCommand();

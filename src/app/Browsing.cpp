@@ -51,7 +51,7 @@ void MainWindow::ShowRecord(std::uint32_t n) {
   const std::optional<BrowseGroup> group = GroupOfRecord(Table1, n);
   if (!group) throw AppError("The entry is no longer in the table: it was deleted since");
   if (group->kind == BrowseGroup::Kind::kLetter) {
-    const int tab = group->character - 'A';
+    const int tab = group->character[0] - 'A';
     const std::string sql = std::string(kLetterQueryPrefix) + GroupPattern(*group);
     if (TabSet1->TabIndex() != tab || Query1.SqlText() != sql || !Query1.Active()) {
       // The tab click's own steps, also when the tab is selected already but the grid shows
@@ -67,7 +67,7 @@ void MainWindow::ShowRecord(std::uint32_t n) {
     const QString banner = group->kind == BrowseGroup::Kind::kNoName
                                ? QStringLiteral("Browse Entries with no name")
                                : QStringLiteral("Browse Entries under '%1'")
-                                     .arg(FromTableText(std::string(1, group->character), &Query1));
+                                     .arg(FromTableText(group->character, &Query1));
     Panel1->setText(banner);
     SelectInitial(GroupPattern(*group));
     ShowEntryCounts();

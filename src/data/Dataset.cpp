@@ -440,8 +440,8 @@ void Dataset::Delete() {
 }
 
 std::string Dataset::CodePage() const {
-  if (!impl_->result.Attached()) return "windows-1252";
-  return CodePageOfLanguageDriver(impl_->result.Layout().language_driver);
+  if (!impl_->result.Attached()) return std::string(kWindows1252);
+  return impl_->result.Layout().code_page;
 }
 
 void Dataset::AddLink(DataLink* link) {
@@ -475,7 +475,8 @@ void Field::SetAsString(const std::string& text) {
   if (!impl.Editing()) throw AppError(kNotEditingMessage);
   const int file_index = impl.info[index_].file_index;
   if (file_index < 0) return;
-  PutFieldValue(impl.buffer, impl.result.Layout().fields[file_index], text);
+  const DbfLayout& layout = impl.result.Layout();
+  PutFieldValue(impl.buffer, layout.fields[file_index], text, layout.code_page);
   owner_.modified_ = true;
 }
 

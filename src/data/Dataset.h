@@ -107,7 +107,8 @@ class Dataset {
   // packed it away.
   void Delete();
 
-  // The code page of the table's text, as a name that ICU knows ("windows-1252", "IBM850").
+  // The code page of the table's text, as a name that ICU and iconv know ("windows-1252",
+  // "IBM850", "UTF-8"): the table's own (DbfLayout::code_page), Windows-1252 while closed.
   std::string CodePage() const;
 
   void AddLink(DataLink* link);

@@ -7,12 +7,10 @@
 #include "data/DbfTable.h"
 #include "data/LocalSql.h"
 #include "data/TableIndex.h"
+#include "data/TextFold.h"
 
 namespace quillory {
 namespace {
-
-unsigned char FoldAccents(unsigned char c) { return FoldByte(c, true); }
-unsigned char FoldAscii(unsigned char c) { return FoldByte(c, false); }
 
 // A scan of the file that keeps the live records whose field matches a LIKE pattern.
 struct LikeScan {
@@ -21,7 +19,7 @@ struct LikeScan {
   std::size_t width;
   std::string_view pattern;
   std::optional<char> escape;
-  unsigned char (*fold)(unsigned char);
+  const TextFold* fold;
   std::vector<std::uint32_t>* rows;
 };
 
@@ -31,9 +29,16 @@ void VisitLike(const unsigned char* records, std::uint32_t first, std::uint32_t 
   for (std::uint32_t i = 0; i < count; ++i, records += scan->record_length) {
     if (records[0] == kDbfDeleted) continue;
     std::string_view raw(reinterpret_cast<const char*>(records) + scan->offset, scan->width);
-    if (LikeMatches(TrimFieldValue(raw), scan->pattern, scan->fold, scan->escape))
+    if (scan->fold->Like(TrimFieldValue(raw), scan->pattern, scan->escape))
       scan->rows->push_back(first + i);
   }
+}
+
+// Whether everything after the character at `at` of a pattern is %, and there is something: a
+// character of several bytes in a UTF-8 pattern, which LikeFixedFirst reads as its first byte.
+bool RestIsAny(std::string_view pattern, std::size_t at) {
+  DecodeUtf8(pattern, at);
+  return at < pattern.size() && pattern.find_first_not_of('%', at) == std::string_view::npos;
 }
 
 }  // namespace
@@ -62,10 +67,6 @@ const DbfLayout& DatasetResult::Layout() const { return table_->Layout(); }
 void DatasetResult::SetCondition(int file_field, std::string like_pattern,
                                  std::optional<char> escape) {
   condition_ = Condition{file_field, std::move(like_pattern), escape};
-}
-
-unsigned char (*DatasetResult::Fold() const)(unsigned char) {
-  return index_ && index_->fold_accents ? FoldAccents : FoldAscii;
 }
 
 void DatasetResult::Evaluate() {
@@ -130,12 +131,19 @@ void DatasetResult::EvaluateCondition() {
   const std::string& pattern = condition_->pattern;
   const bool on_name1 = field.offset == index_->name1_offset;
   const std::optional<char> escape = condition_->escape;
+  const TextFold& fold = index_->text_fold;
   const std::optional<LikeFirst> first = LikeFixedFirst(pattern, escape);
-  const unsigned char key = first ? Fold()(first->byte) : 0;
+  // The key of the pattern's first character: the byte LikeFixedFirst found begins it.
+  const std::size_t first_at = first && pattern[0] != static_cast<char>(first->byte) ? 1 : 0;
+  const unsigned char key =
+      first ? fold.FirstKey(reinterpret_cast<const unsigned char*>(pattern.data()) + first_at,
+                            pattern.size() - first_at)
+            : 0;
   if (on_name1 && first && first->byte != 0 && key != ' ' && key != TableIndex::kDeleted) {
     // The index knows every record's first letter: only its candidates need a look, and none at
-    // all when the rest of the pattern is only %.
-    const bool rest_is_any = first->rest_is_any;
+    // all when the rest of the pattern is only % and the key stands for one character only.
+    const bool rest_is_any = fold.KeyIsExact(key) &&
+                             (first->rest_is_any || (fold.Utf8() && RestIsAny(pattern, first_at)));
     const std::vector<std::uint32_t>& candidates = index_->by_key[key];
     if (rest_is_any) {
       rows_.assign(candidates.begin(), candidates.end());
@@ -146,7 +154,7 @@ void DatasetResult::EvaluateCondition() {
       if (!table_->ReadRecord(n, record) || record[0] == kDbfDeleted) continue;
       std::string_view value =
           TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
-      if (!LikeMatches(value, pattern, Fold(), escape)) continue;
+      if (!fold.Like(value, pattern, escape)) continue;
       rows_.push_back(n);
     }
   } else {
@@ -155,7 +163,7 @@ void DatasetResult::EvaluateCondition() {
                   static_cast<std::size_t>(field.width),
                   pattern,
                   escape,
-                  Fold(),
+                  &fold,
                   &rows_};
     table_->Scan(0, static_cast<std::uint32_t>(keys.size()), VisitLike, &scan);
     if (!file_order_) PutInNameOrder();

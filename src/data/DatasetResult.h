@@ -98,7 +98,6 @@ class DatasetResult {
   void DropRow(int row, bool rows_were_in_step);
 
  private:
-  unsigned char (*Fold() const)(unsigned char);
   void EvaluateCondition();
   void PutInNameOrder();
   void ApplySort();

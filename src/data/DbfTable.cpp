@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "data/AppError.h"
+#include "data/TableFile.h"
 
 namespace quillory {
 namespace {
@@ -262,6 +263,7 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path) {
   table->inode_ = st.st_ino;
   std::string head = ReadHead(table->fd_, static_cast<std::uint64_t>(st.st_size));
   table->layout_ = ParseDbfHeader(head, static_cast<std::uint64_t>(st.st_size), path);
+  table->layout_.code_page = CodePageOfTableFile(path, table->layout_.code_page);
   table->signature_.size = static_cast<std::uint64_t>(st.st_size);
   table->signature_.mtime_ns = ModificationTimeNs(st);
   table->signature_.record_count = table->layout_.record_count;

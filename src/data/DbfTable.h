@@ -51,7 +51,13 @@ class DbfTable {
  public:
   // Opens and checks the file; raises AppError naming the file and the fault. Opened for
   // writing, it finishes or takes back a batch append that was cut short (see AppendRecords).
+  // The table's code page (Layout().code_page) is the one its .cpg names when there is one
+  // beside it, else its language driver's: a .cpg that disagrees with the language driver
+  // wins, as it does for the dBase readers that honour one, since whoever wrote the .cpg knew
+  // what they wrote.
   static std::shared_ptr<DbfTable> Open(const std::string& path);
+  // The code page of the table's text, as DbfLayout::code_page.
+  const std::string& CodePage() const { return layout_.code_page; }
   ~DbfTable();
   DbfTable(const DbfTable&) = delete;
   DbfTable& operator=(const DbfTable&) = delete;

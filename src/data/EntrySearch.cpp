@@ -10,6 +10,7 @@
 #include "data/CodePage.h"
 #include "data/DbfTable.h"
 #include "data/EntryTableLayout.h"
+#include "data/TextFold.h"
 
 namespace quillory {
 namespace {
@@ -30,7 +31,7 @@ std::uint32_t BlockRecords(std::uint32_t record_length) {
 }  // namespace
 
 EntryMatcher::EntryMatcher(const DbfLayout& layout, std::string_view text)
-    : fold_(FoldTable(CodePageOfLanguageDriver(layout.language_driver) == "windows-1252")) {
+    : fold_(TextFold(layout.code_page).ByteTable()), utf8_(IsUtf8(layout.code_page)) {
   for (int slot : MatchEntryFields(layout, "Query1")) {
     const DbfField& f = layout.fields[slot];
     fields_.push_back(
@@ -56,12 +57,33 @@ EntryMatcher::EntryMatcher(const DbfLayout& layout, std::string_view text)
                               static_cast<std::uint32_t>(f.offset + f.width)});
     }
   }
-  for (char c : text) needle_.push_back(fold_[static_cast<unsigned char>(c)]);
+  const std::string folded = TextFold(layout.code_page).Fold(text);
+  needle_.assign(folded.begin(), folded.end());
   if (needle_.empty()) return;
   anchor_ = 0;
   while (anchor_ < needle_.size() && needle_[anchor_] == ' ') ++anchor_;
   all_blanks_ = anchor_ == needle_.size();
   ends_in_blank_ = needle_.back() == ' ';
+  if (utf8_) {
+    for (std::size_t at = 0; at < folded.size();) wide_ += DecodeUtf8(folded, at);
+    if (!all_blanks_) MarkStarts(wide_[anchor_], may_start_);  // blanks are one byte each
+  }
+}
+
+void EntryMatcher::MarkStarts(char32_t folded, std::array<bool, 256>& starts) {
+  for (int b = 0; b < 0x80; ++b) starts[b] = FoldCodePoint(static_cast<char32_t>(b)) == folded;
+  if (folded >= 0xDC80 && folded <= 0xDCFF) starts[folded & 0xFF] = true;  // a stray byte
+  std::string bytes;
+  auto mark = [&](char32_t cp) {
+    bytes.clear();
+    AppendUtf8(bytes, cp);
+    starts[static_cast<unsigned char>(bytes[0])] = true;
+  };
+  if (folded >= 0x80) mark(folded);
+  // Only the characters of the folding's two blocks fold to another one.
+  for (char32_t cp = 0x80; cp < 0x2000; ++cp) {
+    if (cp != folded && FoldCodePoint(cp) == folded) mark(cp);
+  }
 }
 
 // Whether the needle sits at `start`, inside one field and before that field's trailing blanks.
@@ -73,7 +95,28 @@ bool EntryMatcher::MatchesAt(const unsigned char* record, std::uint32_t start) c
   for (std::size_t i = 0; i < needle_.size(); ++i) {
     if (fold_[record[start + i]] != needle_[i]) return false;
   }
-  if (!ends_in_blank_) return true;  // its last byte is then part of the value
+  return EndsBeforeBlanks(record, end, field);
+}
+
+// The needle's characters at `start`, each read from the record and folded: a folded character
+// may take other bytes than the record's (é against E), so the match's length is the record's.
+bool EntryMatcher::MatchesAtUtf8(const unsigned char* record, std::uint32_t start) const {
+  const std::int8_t field = field_of_[start];
+  if (field < 0) return false;
+  const std::string_view rest(reinterpret_cast<const char*>(record) + start,
+                              fields_[field].end - start);
+  std::size_t at = 0;
+  for (const char32_t want : wide_) {
+    if (at >= rest.size() || FoldCodePoint(DecodeUtf8(rest, at)) != want) return false;
+  }
+  return EndsBeforeBlanks(record, start + static_cast<std::uint32_t>(at), field);
+}
+
+// A needle that ends in a blank matches only where a byte of the value follows it; any other
+// match ends on a byte of the value.
+bool EntryMatcher::EndsBeforeBlanks(const unsigned char* record, std::uint32_t end,
+                                    std::int8_t field) const {
+  if (!ends_in_blank_) return true;
   for (std::uint32_t p = end; p < fields_[field].end; ++p) {
     if (!IsPad(record[p])) return true;
   }
@@ -107,10 +150,15 @@ bool EntryMatcher::Matches(const unsigned char* record) const {
   if (!digits_.empty() && MatchesNumber(record)) return true;
   if (all_blanks_) return MatchesBlanks(record);
   // A byte can fold to the anchor only if it equals it once bit 5 is set (the two letter cases
-  // of ASCII) or has its high bit set (an accented letter); everything else is passed over.
+  // of ASCII) or has its high bit set (an accented letter, or a part of a UTF-8 character);
+  // everything else is passed over.
   const std::uint8_t want = needle_[anchor_] | 0x20;
   const auto anchor = static_cast<std::uint32_t>(anchor_);
-  auto candidate = [&](std::uint32_t p) { return p >= anchor && MatchesAt(record, p - anchor); };
+  auto candidate = [&](std::uint32_t p) {
+    if (p < anchor) return false;
+    if (utf8_) return may_start_[record[p]] && MatchesAtUtf8(record, p - anchor);
+    return MatchesAt(record, p - anchor);
+  };
   for (const Span& span : spans_) {
     std::uint32_t p = span.begin + anchor;
 #if defined(__SSE2__)
@@ -206,9 +254,7 @@ bool EntrySearch::ReadEntry(std::uint32_t n,
 
 bool EntrySearch::TableLooksUnchanged() const { return table_->LooksUnchanged(); }
 
-std::string EntrySearch::CodePage() const {
-  return CodePageOfLanguageDriver(table_->Layout().language_driver);
-}
+std::string EntrySearch::CodePage() const { return table_->CodePage(); }
 
 bool EntrySearch::Finished() const {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -20,9 +20,9 @@ namespace quillory {
 class DbfTable;
 
 // Tells whether an entry contains a text in any of its eleven fields, ignoring letter case and,
-// in a Windows-1252 table, the accents of its letters: the same folding as the letter query's
-// LIKE. A match lies inside one field's value (trailing blanks are no part of a value), never
-// across two fields.
+// in Windows-1252 and UTF-8 tables, the accents of letters: the same folding as the letter
+// query's LIKE (TextFold). A match lies inside one field's value (trailing blanks are no part of a
+// value), never across two fields.
 //
 // A text that is a number as people write one (digits with blanks, dashes, dots, brackets, a
 // leading +) also finds the telephone and fax numbers that hold its digits in a row, those
@@ -30,7 +30,9 @@ class DbfTable;
 //
 // Records are tested as the file stores them, flag first; the flag is not looked at. Built for
 // a scan of a whole table: the bytes of a record are skipped sixteen at a time until one could
-// start the text, and only there compared.
+// start the text, and only there compared. In a UTF-8 table that sweep is the same (ASCII bytes
+// by their letter, every other byte passed on), and a byte it passes is compared only when it
+// begins a character that folds to the text's first one.
 class EntryMatcher {
  public:
   // `text` is in the table's code page. Raises AppError when the layout lacks one of the eleven
@@ -49,6 +51,9 @@ class EntryMatcher {
     std::uint32_t begin, end;
   };
   bool MatchesAt(const unsigned char* record, std::uint32_t start) const;
+  bool MatchesAtUtf8(const unsigned char* record, std::uint32_t start) const;
+  bool EndsBeforeBlanks(const unsigned char* record, std::uint32_t end, std::int8_t field) const;
+  static void MarkStarts(char32_t folded, std::array<bool, 256>& starts);
   bool MatchesBlanks(const unsigned char* record) const;
   bool MatchesNumber(const unsigned char* record) const;
 
@@ -62,6 +67,10 @@ class EntryMatcher {
   std::vector<Span> spans_;
   std::vector<Span> fields_;           // the eleven, by offset
   std::vector<std::int8_t> field_of_;  // record byte -> index in fields_, or -1
+  bool utf8_ = false;
+  std::u32string wide_;                // UTF-8 tables: the needle's folded characters
+  std::array<bool, 256> may_start_{};  // UTF-8 tables: bytes that begin a character folding to
+                                       // the needle's first one that is not a blank
 };
 
 // One search of a table file for a text, run on a thread of its own so that the caller (the

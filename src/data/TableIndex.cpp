@@ -54,23 +54,37 @@ std::size_t TrimmedLength(const unsigned char* value, std::size_t width) {
 std::size_t NameSequence(const TableIndex& index, const unsigned char* record, std::uint8_t* out,
                          std::size_t room) {
   const std::uint8_t* fold = index.fold;
+  const bool utf8 = index.text_fold.Utf8();
   std::size_t length = 0;
-  auto put_value = [&](int offset, int width, std::size_t from) {
+  std::string folded;
+  // `first` tells to leave out the value's first character, which the key stands for.
+  auto put_value = [&](int offset, int width, bool first) {
     const unsigned char* value = record + offset;
     const std::size_t end = TrimmedLength(value, static_cast<std::size_t>(width));
-    for (std::size_t i = from; i < end; ++i) {
+    if (utf8) {
+      const std::string_view text(reinterpret_cast<const char*>(value), end);
+      std::size_t at = 0;
+      if (first && at < end) DecodeUtf8(text, at);
+      folded = index.text_fold.Fold(text.substr(at));
+      for (const char c : folded) {
+        if (length == room) return false;
+        out[length++] = static_cast<std::uint8_t>(c);
+      }
+      return true;
+    }
+    for (std::size_t i = first ? 1 : 0; i < end; ++i) {
       if (length == room) return false;
       out[length++] = fold[value[i]];
     }
     return true;
   };
-  out[length++] = index.name1_offset < 0 ? 1 : fold[record[index.name1_offset]];
-  if (index.name1_offset >= 0 && !put_value(index.name1_offset, index.name1_width, 1)) {
+  out[length++] = index.name1_offset < 0 ? 1 : index.NameKey(record);
+  if (index.name1_offset >= 0 && !put_value(index.name1_offset, index.name1_width, true)) {
     return room + 1;
   }
   if (length == room) return room + 1;
   out[length++] = 0;
-  if (index.name2_offset >= 0 && !put_value(index.name2_offset, index.name2_width, 0)) {
+  if (index.name2_offset >= 0 && !put_value(index.name2_offset, index.name2_width, false)) {
     return room + 1;
   }
   return length;
@@ -126,12 +140,11 @@ void VisitRun(const unsigned char* records, std::uint32_t first, std::uint32_t c
       live += keys[i];
     }
   } else {
-    const std::uint8_t* fold = c->index->fold;
-    const int at = c->index->name1_offset;
+    const TableIndex& index = *c->index;
     SortKey* sort = c->sort_keys + first;
     for (std::uint32_t i = 0; i < count; ++i, records += length) {
       const bool deleted = records[0] == kDbfDeleted;
-      keys[i] = deleted ? TableIndex::kDeleted : fold[records[at]];
+      keys[i] = deleted ? TableIndex::kDeleted : index.NameKey(records);
       if (deleted) {
         sort[i] = SortKey{0, 0, 0, first + i};
       } else {
@@ -283,8 +296,9 @@ void Rebuild(TableIndex& index, const DbfTable& table) {
   const int name2 = layout.FindField("NAME2");
   index.name2_offset = name2 >= 0 ? layout.fields[name2].offset : -1;
   index.name2_width = name2 >= 0 ? layout.fields[name2].width : 0;
-  index.fold_accents = CodePageOfLanguageDriver(layout.language_driver) == "windows-1252";
-  index.fold = MakeKeyFold(index.fold_accents);
+  index.code_page = layout.code_page;
+  index.text_fold = TextFold(layout.code_page);
+  index.fold = MakeKeyFold(layout.code_page == kWindows1252);
   index.keys.assign(table.RecordCount(), TableIndex::kDeleted);
   index.keys.shrink_to_fit();
   // One sort key per record for the time of the reading, given back before the index is used.
@@ -322,7 +336,7 @@ void Rebuild(TableIndex& index, const DbfTable& table) {
 std::uint8_t TableIndex::KeyOf(const unsigned char* record) const {
   if (record[0] == kDbfDeleted) return kDeleted;
   if (name1_offset < 0) return 1;
-  return fold[record[name1_offset]];
+  return NameKey(record);
 }
 
 std::uint32_t TableIndex::LiveRecordAt(std::uint32_t row) const {
@@ -600,8 +614,11 @@ std::shared_ptr<TableIndex> AcquireIndex(DbfTable& table) {
     }
   }
   if (index->signature.header_length != table.Layout().header_length ||
-      index->signature.record_length != table.Layout().record_length) {
-    index->signature = FileSignature{};  // a different layout under the same inode
+      index->signature.record_length != table.Layout().record_length ||
+      index->code_page != table.CodePage()) {
+    // A different layout under the same inode, or a .cpg written or removed since: the keys
+    // were made for another table.
+    index->signature = FileSignature{};
   }
   SyncIndex(*index, table);
   return index;

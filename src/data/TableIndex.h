@@ -3,22 +3,26 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/DbfTable.h"
 #include "data/ForeignWriteWatch.h"
+#include "data/TextFold.h"
 
 namespace quillory {
 
 // A small in-memory index of a table file: one byte per record, 0 for a deleted record, else the
-// folded first byte of NAME1 (1 when the table has no NAME1); beside it, the live records of each
+// key of NAME1's folded first character (TextFold::FirstKey: in a single-byte table the folded
+// first byte; 1 when the table has no NAME1); beside it, the live records of each
 // key in name order (see NameOrder), and the live count before each block of records. It makes a
 // letter's rows a copy of one list, the whole table's rows a look-up by position (in file order,
 // or in name order through the lists one key after another), and the live count free, at about
 // five bytes a record.
 //
-// Name order: NAME1, then NAME2, then the record number, every byte folded as the key is (letter
-// case, and in a Windows-1252 table accents, ignored; blanks and punctuation as they are), a
+// Name order: NAME1, then NAME2, then the record number, every byte (in a UTF-8 table every
+// character) folded as the key is (TextFold: letter case, and in Windows-1252 and UTF-8 tables
+// accents, ignored; blanks and punctuation as they are), a
 // value's trailing blanks no part of it and a shorter value before a longer one it begins. The
 // key is the first folded byte, so the lists one key after another are the whole table in name
 // order. Our own appends, amends and deletes move records within the lists; only a change by
@@ -42,8 +46,9 @@ struct TableIndex {
   int name1_width = 0;
   int name2_offset = -1;
   int name2_width = 0;
-  bool fold_accents = true;
-  const std::uint8_t* fold = nullptr;  // first byte of NAME1 -> key
+  std::string code_page;                         // the table's, as the keys were made
+  TextFold text_fold = TextFold("windows-1252");  // of the table's code page
+  const std::uint8_t* fold = nullptr;  // first byte of NAME1 -> key, in single-byte tables
   std::vector<std::uint8_t> keys;
   std::uint32_t live = 0;
   // The live records of each key, in name order (the list of kDeleted stays empty).
@@ -64,6 +69,12 @@ struct TableIndex {
 
   // The key of a record as stored in the file.
   std::uint8_t KeyOf(const unsigned char* record) const;
+  // The key of a live record's NAME1 (the table has NAME1).
+  std::uint8_t NameKey(const unsigned char* record) const {
+    return text_fold.Utf8() ? text_fold.FirstKey(record + name1_offset,
+                                                 static_cast<std::size_t>(name1_width))
+                            : fold[record[name1_offset]];
+  }
   // The record number of the live record at a position among all live ones (row < live).
   std::uint32_t LiveRecordAt(std::uint32_t row) const;
   // The position of record n among the live records, or -1 when it is not live.

@@ -160,7 +160,7 @@ std::optional<std::string> EntryChecker::Convert(int field, std::string_view ori
   std::string replaced;
   std::string lacking;  // the first character without a stand-in
   std::size_t lacking_count = 0;
-  std::string used;
+  bool used = false;  // any stand-in
   for (std::size_t at = 0; at < utf8.size();) {
     std::size_t length = 1;
     const char32_t cp = CodePointAt(utf8, at, &length);
@@ -175,12 +175,8 @@ std::optional<std::string> EntryChecker::Convert(int field, std::string_view ori
       std::size_t next_length = 1;
       const char32_t next = CodePointAt(utf8, at, &next_length);
       if (std::optional<std::string_view> pair = SubstituteForPair(cp, next)) {
-        const std::string both(utf8.substr(at - length, length + next_length));
         at += next_length;
-        const std::string used_pair = CharacterName(both) + " as '" + std::string(*pair) + "'";
-        if (used.find(used_pair) == std::string::npos) {
-          used += (used.empty() ? "" : ", ") + used_pair;
-        }
+        used = true;
         replaced += *pair;
         continue;
       }
@@ -209,8 +205,7 @@ std::optional<std::string> EntryChecker::Convert(int field, std::string_view ori
       ++lacking_count;
       continue;
     }
-    const std::string pair = CharacterName(character) + " as '" + *stand_in + "'";
-    if (used.find(pair) == std::string::npos) used += (used.empty() ? "" : ", ") + pair;
+    used = true;
     replaced += *stand_in;
   }
   if (!lacking.empty()) {
@@ -225,7 +220,10 @@ std::optional<std::string> EntryChecker::Convert(int field, std::string_view ori
     }
     return std::nullopt;
   }
-  if (substituted) *substituted = used;
+  // Each substitution as the value was and as it is stored.
+  if (substituted && used) {
+    *substituted = "'" + ShortName(utf8) + "' stored as '" + ShortName(replaced) + "'";
+  }
   return text_.FromUtf8(replaced);
 }
 
@@ -252,17 +250,20 @@ bool EntryChecker::Put(int field, std::string_view origin, int line, std::string
     bytes = std::move(compact_bytes);
   }
   if (bytes->size() > width) {
+    // Widths are bytes; in a UTF-8 table a character takes one to four of them, so the
+    // message counts bytes there, and a cut never splits a character.
+    const std::string unit = IsUtf8(text_.CodePage()) ? " bytes" : " characters";
     if (!options_.truncate) {
       ValueFault(field, origin, line,
-                 std::to_string(bytes->size()) + " characters, longer than its " +
+                 std::to_string(bytes->size()) + unit + ", longer than its " +
                      std::to_string(width));
       ++check_.too_long;
       return false;
     }
+    const std::size_t cut = CharacterCut(*bytes, width, text_.CodePage());
     Report(check_.shortened, At(line) + Subject(field, origin) + ": shortened from " +
-                         std::to_string(bytes->size()) + " to " + std::to_string(width) +
-                         " characters");
-    bytes->resize(width);
+                         std::to_string(bytes->size()) + " to " + std::to_string(cut) + unit);
+    bytes->resize(cut);
   }
   if (!substituted.empty()) {
     Report(check_.substituted, At(line) + Subject(field, origin) + ": " + substituted);
@@ -289,7 +290,8 @@ bool EntryChecker::PutNotes(std::string_view origin, int line, std::string_view 
     std::string_view rest = *bytes;
     while (rest.size() > width) {
       std::size_t cut = rest.rfind(' ', width);
-      if (cut == std::string_view::npos || cut == 0) cut = width;
+      if (cut == std::string_view::npos || cut == 0)
+        cut = CharacterCut(rest, width, text_.CodePage());
       pieces.emplace_back(rest.substr(0, cut));
       rest.remove_prefix(cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
     }
@@ -300,8 +302,9 @@ bool EntryChecker::PutNotes(std::string_view origin, int line, std::string_view 
       " of " + EntryName();
   if (pieces.size() > static_cast<std::size_t>(kNoteLines)) {
     const std::string what = std::to_string(pieces.size()) + " lines of up to " +
-                             std::to_string(width) + " characters, the table holds " +
-                             std::to_string(kNoteLines);
+                             std::to_string(width) +
+                             (IsUtf8(text_.CodePage()) ? " bytes" : " characters") +
+                             ", the table holds " + std::to_string(kNoteLines);
     if (!options_.truncate) {
       Fault(At(line) + subject + ": " + what);
       refused_[kNotes1] = true;

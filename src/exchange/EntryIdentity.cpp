@@ -2,6 +2,8 @@
 // the same UID in every export without anything stored beside the table.
 #include "exchange/EntryIdentity.h"
 
+#include <cstring>
+
 namespace quillory {
 namespace {
 
@@ -15,17 +17,9 @@ constexpr std::array<std::uint8_t, 16> kEntryNamespace = {
 
 std::array<std::uint8_t, 20> Sha1(std::string_view bytes) {
   std::uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-  // The message, a 1 bit, zeros to 56 bytes modulo 64, and its length in bits (big-endian).
-  std::string message(bytes);
-  const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
-  message += '\x80';
-  while (message.size() % 64 != 56) message += '\0';
-  for (int i = 7; i >= 0; --i) message += static_cast<char>((bits >> (i * 8)) & 0xFF);
-
-  for (std::size_t block = 0; block < message.size(); block += 64) {
+  auto block = [&h](const unsigned char* p) {
     std::uint32_t w[80];
-    for (int t = 0; t < 16; ++t) {
-      const auto* p = reinterpret_cast<const unsigned char*>(message.data() + block + 4 * t);
+    for (int t = 0; t < 16; ++t, p += 4) {
       w[t] = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
              (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
     }
@@ -46,7 +40,19 @@ std::array<std::uint8_t, 20> Sha1(std::string_view bytes) {
       e = d, d = c, c = RotateLeft(b, 30), b = a, a = next;
     }
     h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
-  }
+  };
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t whole = bytes.size() / 64 * 64;
+  for (std::size_t at = 0; at < whole; at += 64) block(data + at);
+  // The rest, a 1 bit, zeros to 56 bytes modulo 64, and the length in bits (big-endian).
+  unsigned char tail[128] = {};
+  const std::size_t rest = bytes.size() - whole;
+  std::memcpy(tail, data + whole, rest);
+  tail[rest] = 0x80;
+  const std::size_t tail_size = rest < 56 ? 64 : 128;
+  const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
+  for (int i = 0; i < 8; ++i) tail[tail_size - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
+  for (std::size_t at = 0; at < tail_size; at += 64) block(tail + at);
   std::array<std::uint8_t, 20> digest;
   for (int i = 0; i < 20; ++i)
     digest[i] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));

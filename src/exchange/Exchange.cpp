@@ -249,9 +249,7 @@ bool AppendEntryBatch(const std::string& folder, const EntryBatch& entries,
   return true;
 }
 
-std::string TableCodePage(const std::string& folder) {
-  return CodePageOfLanguageDriver(OpenTableFile(folder)->Layout().language_driver);
-}
+std::string TableCodePage(const std::string& folder) { return OpenTableFile(folder)->CodePage(); }
 
 std::optional<VCardVersion> VCardVersionNamed(std::string_view name) {
   if (name == "3.0") return VCardVersion::k30;
@@ -266,7 +264,7 @@ bool ExportEntries(const std::string& folder, const std::vector<std::uint32_t>& 
   const std::shared_ptr<DbfTable> table = DbfTable::Open(path);
   const DbfLayout& layout = table->Layout();
   const std::vector<int> slots = MatchEntryFields(layout, "Query1");
-  CodePageText text(CodePageOfLanguageDriver(layout.language_driver));
+  CodePageText text(layout.code_page);
   const bool csv = options.format == ExchangeFormat::kCsv;
   std::string out;
   if (csv) {
@@ -368,7 +366,7 @@ ExistingEntries::ExistingEntries(const std::string& folder) : data_(std::make_un
   const std::shared_ptr<DbfTable> table = OpenTableFile(folder);
   const DbfLayout& layout = table->Layout();
   const std::vector<int> slots = MatchEntryFields(layout, "Query1");
-  data_->text = std::make_unique<CodePageText>(CodePageOfLanguageDriver(layout.language_driver));
+  data_->text = std::make_unique<CodePageText>(layout.code_page);
   auto field = [&](const std::string& record, int f) {
     const DbfField& d = layout.fields[slots[f]];
     return std::string_view(record).substr(static_cast<std::size_t>(d.offset),

@@ -168,7 +168,7 @@ class ExistingEntries {
 bool AppendEntryBatch(const std::string& folder, const EntryBatch& entries,
                       const ExchangeProgress& progress = {});
 
-// The code page of folder/VESK.DBF's text, read from its header.
+// The code page of folder/VESK.DBF's text: its .cpg's, else its header's (DbfTable::CodePage).
 std::string TableCodePage(const std::string& folder);
 
 enum class VCardVersion { k30, k40 };

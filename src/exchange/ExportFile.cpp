@@ -119,13 +119,26 @@ void WriteAll(int fd, std::string_view data, off_t at, int* error) {
 }  // namespace
 
 ExportFile::ExportFile(const std::string& path) : path_(path), target_(FollowLinks(path)) {
+  struct stat info {};
+  if (::stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) Fail(EISDIR);
+    way_ = Way::kDirect;
+    OpenTarget(O_WRONLY);
+    return;
+  }
   RemoveStaleTemporaries(target_);
   CreateTemporary();
 }
 
 ExportFile::~ExportFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (!committed_ && way_ == Way::kTemporary) ::unlink(temp_.c_str());
+}
+
+void ExportFile::OpenTarget(int flags) {
+  while ((fd_ = ::open(target_.c_str(), flags | O_CLOEXEC)) < 0) {
+    if (errno != EINTR) Fail(errno);
+  }
 }
 
 void ExportFile::CreateTemporary() {
@@ -139,7 +152,10 @@ void ExportFile::CreateTemporary() {
         // A folder the user may not write: the file itself, written in place, if it may be.
         fd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC);
         if (fd_ < 0) fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd_ >= 0) return;
+        if (fd_ >= 0) {
+          way_ = Way::kInPlace;
+          return;
+        }
       }
       throw AppError("Cannot create " + path_ + ": " + std::strerror(error));
     }
@@ -155,7 +171,7 @@ void ExportFile::CreateTemporary() {
 }
 
 void ExportFile::Write(std::string_view data) {
-  if (temp_.empty()) {
+  if (way_ == Way::kInPlace) {
     held_ += data;
     return;
   }
@@ -168,19 +184,30 @@ void ExportFile::Write(std::string_view data) {
 }
 
 void ExportFile::Commit() {
-  if (temp_.empty()) {
+  if (way_ == Way::kInPlace) {
     CommitInPlace();
     return;
   }
-  // Flushed, given the old file's permissions (or the usual ones), then renamed over it.
+  if (way_ == Way::kDirect) {
+    committed_ = true;
+    const int error = ::close(fd_) != 0 ? errno : 0;
+    fd_ = -1;
+    if (error != 0) Fail(error);
+    return;
+  }
+  // Flushed, given the old file's permissions and owner (or the usual ones), then renamed over
+  // it, and the rename made to last.
   struct stat old {};
-  mode_t mode;
-  if (::stat(target_.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
+  const bool existed = ::stat(target_.c_str(), &old) == 0;
+  mode_t mode = old.st_mode & 07777;
+  if (!existed) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
+  }
+  if (existed && ::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0) &&
+      ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+    Fail(errno);
   }
   if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) Fail(errno);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
@@ -188,6 +215,11 @@ void ExportFile::Commit() {
   const int error = ::close(fd_) != 0 ? errno : 0;
   fd_ = -1;
   if (error != 0) Fail(error);
+  const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);  // the file is whole already; a folder that cannot be synced is no fault
+    ::close(folder);
+  }
 }
 
 void ExportFile::CommitInPlace() {

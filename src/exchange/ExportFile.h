@@ -18,6 +18,8 @@ namespace quillory {
 // - Where no file can be made beside the target (a folder the user may not write) but the
 //   target itself can be written, the text is held in memory and written over the target in
 //   place at Commit, after which the old text is put back if the write fails.
+// - A target that is no regular file (a pipe, a terminal, /dev/null) is written to as it is,
+//   never replaced; a folder is refused.
 //
 // Raises AppError ("Cannot create PATH: ...", "Cannot write PATH: ...").
 class ExportFile {
@@ -32,14 +34,18 @@ class ExportFile {
 
  private:
   [[noreturn]] void Fail(int error) const;
+  void OpenTarget(int flags);
   void CreateTemporary();
   void CommitInPlace();
 
+  enum class Way { kTemporary, kInPlace, kDirect };
+
   std::string path_;    // as the caller named it, for messages
   std::string target_;  // the file written: path_ with its links followed
-  std::string temp_;    // empty when writing in place
-  int fd_ = -1;         // the temporary file, or the target when writing in place
-  std::string held_;    // the text, when writing in place
+  Way way_ = Way::kTemporary;
+  std::string temp_;  // the temporary file's path (kTemporary)
+  int fd_ = -1;       // the temporary file, or the target
+  std::string held_;  // the text (kInPlace)
   bool committed_ = false;
 };
 

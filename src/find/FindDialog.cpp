@@ -122,7 +122,7 @@ class FindResultModel : public QAbstractTableModel {
     const Column& column = kColumns[index.column()];
     if (!cached_live_) return column.field < 0 ? QStringLiteral("(deleted)") : QVariant();
     if (column.field >= 0) return FromTableText(cached_[column.field], &query_);
-    return GroupText(GroupOfName1(cached_[0], FoldsAccents(query_)));
+    return GroupText(GroupOfName1(cached_[0], query_.CodePage()));
   }
 
  private:
@@ -131,12 +131,12 @@ class FindResultModel : public QAbstractTableModel {
       case BrowseGroup::Kind::kNoName:
         return QStringLiteral("(no name)");
       case BrowseGroup::Kind::kCharacter:
-        if (group.character == ' ') return QStringLiteral("(blank)");
+        if (group.character == " ") return QStringLiteral("(blank)");
         break;
       case BrowseGroup::Kind::kLetter:
         break;
     }
-    return FromTableText(std::string(1, group.character), &query_);
+    return FromTableText(group.character, &query_);
   }
 
   const Dataset& query_;

@@ -1,104 +1,13 @@
 #include "transfer/TransferDialogs.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGroupBox>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "toolkit/Application.h"
 
 namespace quillory {
-namespace {
-
-QString Plural(std::size_t count, const char* one, const char* many) {
-  return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
-}
-
-QString Lines(const std::vector<std::string>& lines) {
-  QString text;
-  for (const std::string& line : lines) {
-    if (!text.isEmpty()) text += QLatin1Char('\n');
-    text += QString::fromStdString(line);
-  }
-  return text;
-}
-
-}  // namespace
-
-QString ImportSummaryText(const ImportCheck& check, const QString& file_name) {
-  if (check.Ok()) {
-    QString text =
-        Plural(check.entries.Size(), "entry", "entries") + QStringLiteral(" from ") + file_name;
-    for (const std::string& note : ImportNotes(check)) {
-      text += QLatin1Char('\n') + QString::fromStdString(note);
-    }
-    return text;
-  }
-  return Plural(check.fault_count, "fault", "faults") + QStringLiteral(" in ") + file_name +
-         QStringLiteral("; nothing was imported");
-}
-
-ImportReportDialog::ImportReportDialog(const ImportCheck& check, const QString& file_name,
-                                       QWidget* parent)
-    : QDialog(parent) {
-  setObjectName(QStringLiteral("ImportReportDialog"));
-  setWindowTitle(QStringLiteral("Import"));
-  auto* column = new QVBoxLayout(this);
-  Summary = new QLabel(ImportSummaryText(check, file_name), this);
-  Summary->setObjectName(QStringLiteral("Summary"));
-  Summary->setWordWrap(true);
-  column->addWidget(Summary);
-
-  QString details = Lines(check.faults);
-  for (const ImportReport* report : {&check.compacted, &check.shortened, &check.substituted,
-                                     &check.existing, &check.unkept_extras}) {
-    const QString lines = Lines(report->lines);
-    if (!lines.isEmpty()) details += (details.isEmpty() ? QString() : QStringLiteral("\n")) + lines;
-  }
-  if (!check.Ok() && check.fault_count > check.faults.size()) {
-    details += QStringLiteral("\n... and %1 more").arg(check.fault_count - check.faults.size());
-  }
-  Details = new QPlainTextEdit(details, this);
-  Details->setObjectName(QStringLiteral("Details"));
-  Details->setReadOnly(true);
-  Details->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  Details->setVisible(!details.isEmpty());
-  column->addWidget(Details, 1);
-
-  auto* buttons = new QDialogButtonBox(this);
-  if (check.Ok()) {
-    OkButton = buttons->addButton(QDialogButtonBox::Ok);
-    buttons->addButton(QDialogButtonBox::Cancel);
-  } else {
-    if (check.fault_count == check.too_long) {
-      ShortenButton =
-          buttons->addButton(QStringLiteral("Shorten Texts"), QDialogButtonBox::ActionRole);
-      ShortenButton->setToolTip(
-          QStringLiteral("Check the file again, cutting each text that is too long to its "
-                         "field's width"));
-      connect(ShortenButton, &QPushButton::clicked, this, [this] { done(kShorten); });
-    }
-    buttons->addButton(QDialogButtonBox::Close)->setDefault(true);
-  }
-  if (!details.isEmpty()) {
-    CopyButton = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
-    connect(CopyButton, &QPushButton::clicked, this, [this] {
-      QApplication::clipboard()->setText(Summary->text() + QLatin1Char('\n') +
-                                         Details->toPlainText());
-    });
-  }
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  column->addWidget(buttons);
-  resize(details.isEmpty() ? QSize(360, 100) : QSize(640, 360));
-}
-
 ExportDialog::ExportDialog(char letter, int letter_count, int all_count, QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("ExportDialog"));

@@ -1,7 +1,10 @@
 // File, Import ... and Export ... through the real dialogs: a round trip between two tables, the
 // fault list that appends nothing, shortening on request, and the grid and counts afterwards.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QTableWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -23,6 +26,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/TabSet.h"
+#include "transfer/ImportDialogs.h"
 #include "transfer/TransferDialogs.h"
 
 using namespace quillory;
@@ -249,6 +253,102 @@ class TransferCommandsTest : public QObject {
     QCOMPARE(entries.size(), 2u);
     QCOMPARE(entries[1].street, std::string(100, 's'));
     QCOMPARE(Counts(), QStringLiteral("1 : 2 Entries"));
+  }
+
+  // A mail program's CSV export: the columns step shows the guess and takes a change, the check
+  // boxes check again, a second import of the same file adds nothing.
+  void OtherProgramsCsvThroughTheColumnsStep() {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, {{"Abel"}});
+    Start(folder);
+    const QString file = qEnvironmentVariable("QUILLORY_SOURCE_DIR") +
+                         QStringLiteral("/tests/exchange/fixtures/thunderbird-en.csv");
+    auto columns = [](std::function<void(ImportReportDialog*)> report) {
+      WhenModal<ImportColumnsDialog>([report](ImportColumnsDialog* dialog) {
+        QCOMPARE(dialog->Columns->item(1, 0)->text(), QStringLiteral("Last Name"));
+        QCOMPARE(dialog->Columns->item(1, 1)->text(), QStringLiteral("Lee"));
+        QCOMPARE(dialog->Targets[8]->currentText(), QStringLiteral("PHONE (home number)"));
+        QCOMPARE(dialog->Targets[2]->currentText(),
+                 QStringLiteral("NAME1 when no surname or firm (name shown)"));
+        dialog->Targets[2]->setCurrentIndex(dialog->Targets[2]->findText(QStringLiteral("NAME1")));
+        WhenModal<ImportReportDialog>(report);
+        dialog->OkButton->click();
+      });
+    };
+    ChooseFile(file);
+    columns([](ImportReportDialog* report) {
+      QCOMPARE(report->Summary->text().section(QLatin1Char('\n'), 0, 1),
+               QStringLiteral("3 entries from thunderbird-en.csv\n"
+                              "without a field in the table: 2 e-mail addresses, 2 further "
+                              "numbers, 2 countries, 2 firms beside a person's name, 1 region "
+                              "beside a second street line (none imported)"));
+      QVERIFY(report->SkipExistingBox->isChecked());
+      QVERIFY(!report->KeepExtrasBox->isChecked());
+      QVERIFY(report->ColumnsButton != nullptr);
+      WhenModal<ImportReportDialog>([](ImportReportDialog* again) {
+        QVERIFY(again->KeepExtrasBox->isChecked());
+        again->OkButton->click();
+      });
+      report->KeepExtrasBox->click();
+    });
+    W().Import1->trigger();
+    std::vector<TestEntry> entries = quillory::testing::ReadTestTable(folder);
+    QCOMPARE(entries.size(), 4u);
+    QCOMPARE(entries[1].name1, std::string("Ann Lee"));
+    QCOMPARE(entries[1].notes2, std::string("E-mail: ann@example.org"));
+
+    ChooseFile(file);
+    columns([](ImportReportDialog* report) {
+      QCOMPARE(report->Summary->text().section(QLatin1Char('\n'), 0, 1),
+               QStringLiteral("0 entries from thunderbird-en.csv\n"
+                              "3 entries left out: the table has them already"));
+      QVERIFY(report->OkButton == nullptr);
+      report->reject();
+    });
+    W().Import1->trigger();
+    QCOMPARE(quillory::testing::ReadTestTable(folder).size(), 4u);
+  }
+
+  // Names the table's code page lacks: the fault list offers both ways through.
+  void ForeignCharactersLeftOutOrSubstituted() {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, {{"Abel"}});
+    Start(folder);
+    const QString file = Path("greek.vcf");
+    WriteFile(file,
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nikos\r\nN:\xCE\xA0\xCE\xB1\xCF\x80\xCE\xAC;"
+              "Nikos;;;\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\n"
+              "FN:Ann Lee\r\nEND:VCARD\r\n");
+    Import(file, [](ImportReportDialog* report) {
+      QCOMPARE(report->Summary->text(),
+               QStringLiteral("1 fault in greek.vcf; nothing was imported"));
+      QVERIFY(report->SubstituteButton != nullptr);
+      QVERIFY(report->ShortenButton == nullptr);
+      WhenModal<ImportReportDialog>([](ImportReportDialog* again) {
+        QCOMPARE(again->Summary->text(),
+                 QStringLiteral("1 entry from greek.vcf\n1 entry left out for the faults listed"));
+        QVERIFY(again->Details->toPlainText().startsWith(
+            QStringLiteral("greek.vcf: line 4: '\u03A0' (U+03A0) in NAME1 (from N) of card 1, Nikos")));
+        QVERIFY(again->SkipFaultyButton == nullptr);
+        again->OkButton->click();
+      });
+      report->SkipFaultyButton->click();
+    });
+    QCOMPARE(quillory::testing::ReadTestTable(folder).size(), 2u);
+
+    Import(file, [](ImportReportDialog* report) {
+      WhenModal<ImportReportDialog>([](ImportReportDialog* again) {
+        QCOMPARE(again->Summary->text(),
+                 QStringLiteral("1 entry from greek.vcf\n1 entry left out: the table has them "
+                                "already\n1 value with characters the table cannot hold "
+                                "replaced by the nearest it can"));
+        again->OkButton->click();
+      });
+      report->SubstituteButton->click();
+    });
+    const std::vector<TestEntry> entries = quillory::testing::ReadTestTable(folder);
+    QCOMPARE(entries.size(), 3u);
+    QCOMPARE(entries[2].name1, std::string("Papa"));
   }
 
   void CancelledDialogsChangeNothing() {

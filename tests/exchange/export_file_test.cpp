@@ -1,7 +1,9 @@
 // An export into a file where things go wrong or are unusual: the export killed on its way (its
 // temporary file is cleared by the next one, never while it still runs), a path that is a
-// symbolic link (the file it names is written, the link stays), a writable file in a folder the
-// user cannot write (written in place, and only once the export is complete).
+// symbolic link (the file it names is written, the link stays), a replaced file's owner and
+// permissions, a pipe or a folder as the target, a writable file in a folder the user cannot
+// write (written in place, and only once the export is complete; the old text back when the
+// disk is full).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -166,6 +168,52 @@ TEST_F(ExportFileTest, ASymbolicLinkStaysAndTheFileItNamesIsWritten) {
                                                "here.vcf", "relative.vcf", "sub"}));
 }
 
+TEST_F(ExportFileTest, TheReplacedFileKeepsItsOwnerAndPermissions) {
+  const std::string path = out_ + "contacts.vcf";
+  Write(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const bool root = geteuid() == 0;  // an export by root over a user's file leaves it theirs
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_TRUE(Export(path));
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534u);
+  }
+  EXPECT_EQ(Cards(Text(path)), 3000);
+}
+
+// A pipe (or a device) is written to, never replaced by a file; a folder is refused.
+TEST_F(ExportFileTest, ATargetThatIsNoRegularFileIsWrittenAsItIs) {
+  const std::string fifo = out_ + "pipe", got = out_ + "read.vcf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t reader = fork();
+  if (reader == 0) {
+    std::ifstream in(fifo, std::ios::binary);
+    std::ofstream(got, std::ios::binary) << in.rdbuf();
+    _exit(0);
+  }
+  ASSERT_TRUE(Export(fifo));
+  int status = 0;
+  ASSERT_EQ(waitpid(reader, &status, 0), reader);
+  struct stat info {};
+  ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(Cards(Text(got)), 3000);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"pipe", "read.vcf"}));
+
+  try {
+    Export(table_);
+    ADD_FAILURE() << "a folder was exported to";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot write " + table_ + ": Is a directory");
+  }
+  EXPECT_EQ(testing::ReadTestTable(table_).size(), 3000u);
+}
+
 TEST_F(ExportFileTest, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
   // As root, which may write any folder, the export runs as nobody.
   const bool root = geteuid() == 0;
@@ -234,8 +282,8 @@ TEST_F(ExportFileTest, AnInPlaceWriteThatDoesNotFitPutsTheOldTextBack) {
       Export(path);  // about 400 KB
       _exit(10);
     } catch (const std::exception& error) {
-      const bool said = std::string(error.what()) ==
-                        "Cannot write " + path + ": No space left on device";
+      const bool said =
+          std::string(error.what()) == "Cannot write " + path + ": No space left on device";
       _exit(!said ? 11 : Text(path) != old ? 12 : 0);
     }
   }

@@ -162,7 +162,8 @@ TEST(ForeignCharacters, NamedRefusedSkippedOrSubstituted) {
                                       "Papadopoulos|Nikos|Odos Evaggelistrias 5||Athina",
                                       "Shcherbakova|Zhanna"}));
   EXPECT_EQ(substituted.substituted.lines[0],
-            "c.vcf: line 4: NAME1 (from N) of card 1, Łukasz Wąsowski: 'ą' (U+0105) as 'a'");
+            "c.vcf: line 4: NAME1 (from N) of card 1, Łukasz Wąsowski: 'Wąsowski' stored as "
+            "'Wasowski'");
 
   // A character with no stand-in is still a fault; the rest of the file goes in with skip.
   substitute.skip_faulty = true;

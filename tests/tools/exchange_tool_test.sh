@@ -62,7 +62,7 @@ cmp -s <(tail -n +2 "$work/sheet.csv") <(tail -n +2 "$work/example.csv") ||
 # The format follows the text when the name says nothing (standard input here).
 fresh "$work/stdin"
 "$tool" import "$work/stdin" - <"$work/example.vcard" >/dev/null || fail "vCard on standard input"
-expect_eq "$("$tool" check "$work/stdin")" "ok 148" "vCard recognised on standard input"
+expect_eq "$("$tool" check "$work/stdin")" "ok 148, code page windows-1252" "vCard recognised on standard input"
 
 # --- faults: every one listed, nothing appended ---------------------------------------------------
 t="$work/t"
@@ -117,7 +117,7 @@ grep -q "^not imported: Nickname, Screen Name," <<<"$out" || fail "columns not i
 grep -q "no room for 'Mobile: 07700 900001'" "$work/err" || fail "extras without room are listed"
 expect_eq "$("$tool" import "$t" "$fixtures/thunderbird-en.csv" --skip-existing | head -2)" "0 entries imported
 3 entries left out: the table has them already" "a second import adds nothing"
-expect_eq "$("$tool" check "$t")" "ok 3" "still three entries"
+expect_eq "$("$tool" check "$t")" "ok 3, code page windows-1252" "still three entries"
 printf 'NAME1,NAME2\nWąsowski,Łukasz\nLee,Ann\n' >"$work/foreign.csv"
 "$tool" import "$t" "$work/foreign.csv" >/dev/null 2>"$work/err" && fail "a foreign character was taken"
 expect_eq "$(<"$work/err")" "$work/foreign.csv: line 2: 'ą' (U+0105) in NAME1 of row 1, Łukasz Wąsowski: not in the table's code page (windows-1252)
@@ -158,7 +158,15 @@ for bad in "--format vcard --vcard-version 2.1|--vcard-version must be 3.0 or 4.
   "$tool" export "$work/o" "${args[@]}" >/dev/null 2>"$work/err" && fail "export ${args[*]} accepted"
   grep -qF -- "${bad#*|}" "$work/err" || fail "export ${args[*]}: $(<"$work/err")"
 done
-for option in "--format csv|vcard" "--vcard-version 3.0|4.0" "--for spreadsheet"; do
+# --output: the file replaced only by a whole export, a link followed to the file it names.
+printf 'old' >"$work/real.vcf"
+ln -s real.vcf "$work/link.vcf"
+"$tool" export "$work/example" --format vcard --output "$work/link.vcf" || fail "export --output"
+[[ -L "$work/link.vcf" ]] || fail "export --output replaced the link"
+cmp -s "$work/real.vcf" "$work/example.vcard" || fail "export --output wrote another text"
+"$tool" export "$work/missing" --output "$work/link.vcf" 2>/dev/null && fail "export of no table"
+cmp -s "$work/real.vcf" "$work/example.vcard" || fail "a failed export --output changed the file"
+for option in "--format csv|vcard" "--vcard-version 3.0|4.0" "--for spreadsheet" "--output FILE"; do
   grep -q -- "$option" <<<"$("$tool" --help)" || fail "--help names $option"
 done
 

@@ -17,7 +17,7 @@ home="$work/rel-home"
 mkdir -p "$home" "$work/cwd"
 (cd "$work/cwd" && HOME="$home" XDG_DATA_HOME=data XDG_CONFIG_HOME=config "$tool" first-run) \
   >"$work/out" 2>&1 || fail "first-run with relative XDG variables: $(<"$work/out")"
-expect_eq "$("$tool" check "$home/.local/share/quillory")" "ok 0" \
+expect_eq "$("$tool" check "$home/.local/share/quillory")" "ok 0, code page windows-1252" \
   "a relative XDG_DATA_HOME is ignored"
 grep -qxF "\"Database\"=\"$home/.local/share/quillory/\"" "$home/.config/quillory/registry.reg" ||
   fail "a relative XDG_CONFIG_HOME is ignored and the folder recorded is absolute"
@@ -35,7 +35,7 @@ expect_eq "$(<"$work/out")" "Keeping the table $home/data/quillory/vesk.dbf
 Recorded $home/data/quillory/ as the table folder in $home/config/quillory/registry.reg" \
   "first-run keeps vesk.dbf"
 expect_eq "$(ls "$home/data/quillory")" "vesk.dbf" "no second table beside vesk.dbf"
-expect_eq "$("$tool" check "$home/data/quillory")" "ok 5" "vesk.dbf keeps its entries"
+expect_eq "$("$tool" check "$home/data/quillory")" "ok 5, code page windows-1252" "vesk.dbf keeps its entries"
 
 # --- the lock beside the settings file is gone afterwards ------------------------------------------
 [[ -z "$(find "$home/config" -name '*.lock')" ]] || fail "first-run left its lock file behind"

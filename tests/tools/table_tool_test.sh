@@ -32,14 +32,14 @@ done
 try=$'\nTry \'quillory-table --help\'.'
 expect_error "quillory-table: no command given$try"
 expect_error "quillory-table: unknown command 'frobnicate'$try" frobnicate "$work"
-expect_error "quillory-table: usage: quillory-table export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet]$try" export
+expect_error "quillory-table: usage: quillory-table export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet] [--output FILE]$try" export
 expect_error "quillory-table: unknown option '--count' for export$try" export --count "$work"
 expect_error "quillory-table: N must be a number, not '12x'$try" generate "$work/g" 12x
 
 # --- create -----------------------------------------------------------------------------------
 t="$work/t"
 "$tool" create "$t" || fail "create failed"
-expect_eq "$("$tool" check "$t")" "ok 0" "a new table is empty"
+expect_eq "$("$tool" check "$t")" "ok 0, code page windows-1252" "a new table is empty"
 expect_eq "$("$tool" export "$t")" "$header" "a new table exports only the header"
 cp "$t/VESK.DBF" "$work/empty.dbf"
 expect_error "A table $t/VESK.DBF already exists" create "$t"
@@ -191,7 +191,7 @@ expect_eq "$?:$out" "1:$header" "find of nothing: the header and exit status 1"
 expect_eq "$("$tool" find "$work/f" "60 33x" | wc -l)" "1" "a text with a letter is no number"
 
 # --- check --------------------------------------------------------------------------------------
-expect_eq "$("$tool" check "$t")" "ok 3" "check counts the entries"
+expect_eq "$("$tool" check "$t")" "ok 3, code page windows-1252" "check counts the entries"
 expect_error "Table 'vesk' does not exist in folder $work/no-such-folder" check "$work/no-such-folder"
 
 # --- generate -----------------------------------------------------------------------------------
@@ -202,7 +202,7 @@ cmp -s <("$tool" export "$work/g1") <("$tool" export "$work/g2") ||
   fail "the same seed gave different entries"
 cmp -s <("$tool" export "$work/g1") <("$tool" export "$work/g3") &&
   fail "another seed gave the same entries"
-expect_eq "$("$tool" check "$work/g1")" "ok 2000" "generate makes N entries"
+expect_eq "$("$tool" check "$work/g1")" "ok 2000, code page windows-1252" "generate makes N entries"
 # Every generated entry fits the table and reads back through the dataset's rules.
 expect_eq "$("$tool" export "$work/g1" | wc -l)" "2001" "export of a generated table"
 cp "$work/g1/VESK.DBF" "$work/g1.dbf"
@@ -212,7 +212,7 @@ cmp -s "$work/g1/VESK.DBF" "$work/g1.dbf" || fail "generate replaced an existing
 out=$("$tool" generate "$work/g4" 20000 --seed 3 --deleted-percent 1) || fail "generate -d failed"
 deleted=$(sed -n 's/^20000 entries generated, \([0-9]*\) of them deleted$/\1/p' <<<"$out")
 [[ -n "$deleted" && $deleted -ge 150 && $deleted -le 250 ]] || fail "deleted about 1 %: '$out'"
-expect_eq "$("$tool" check "$work/g4")" "ok $((20000 - deleted))" "deleted entries are not counted"
+expect_eq "$("$tool" check "$work/g4")" "ok $((20000 - deleted)), code page windows-1252" "deleted entries are not counted"
 expect_eq "$("$py" -c 'import sys, dbfread
 t = dbfread.DBF(sys.argv[1] + "/VESK.DBF")
 print(t.header.numrecords, len(list(t.deleted)), len(list(t)))' "$work/g4")" \
@@ -229,7 +229,7 @@ done
 # --- the example table, made as the build makes the one beside the program -----------------------
 example="$work/example"
 make_example_table "$example"
-expect_eq "$("$tool" check "$example")" "ok 148" "the example table"
+expect_eq "$("$tool" check "$example")" "ok 148, code page windows-1252" "the example table"
 expect_eq "$("$tool" export "$example")" "$(tr -d '\r' <"$src/examples/addresses.csv")" \
   "the example table holds exactly the example CSV"
 expect_eq "$("$tool" query --count "$example" 'select * from Vesk where Name1 like "X%"')" "0" \
