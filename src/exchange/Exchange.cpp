@@ -33,6 +33,30 @@ namespace {
 
 // The values of one CSV row as a contact. A number or e-mail cell of a web contact export may
 // hold several values joined by " ::: ": each is a value of its own.
+// The value as ExportOptions::for_spreadsheet writes it: a text that a spreadsheet would
+// evaluate as a formula with an apostrophe in front, and so one that begins with an apostrophe
+// too, so that the import can take exactly one away (UndoSpreadsheetText).
+void MakeSpreadsheetText(std::string& value) {
+  if (value.empty()) return;
+  const char first = value[0];
+  const bool formula = first == '=' || first == '@' || first == '\t' || first == '\r' ||
+                       first == '\'' ||
+                       ((first == '+' || first == '-') &&
+                        value.find_first_not_of("0123456789 .,()/-", 1) != std::string::npos);
+  if (formula) value.insert(0, 1, '\'');
+}
+
+// A value of a column under one of our own spreadsheet headings as it was before the export
+// for spreadsheets marked it.
+std::string_view UndoSpreadsheetText(const std::string& heading, std::string_view value) {
+  if (!value.empty() && value[0] == '\'' &&
+      std::find(kSpreadsheetHeadings.begin(), kSpreadsheetHeadings.end(), heading) !=
+          kSpreadsheetHeadings.end()) {
+    value.remove_prefix(1);
+  }
+  return value;
+}
+
 void RowValues(const CsvRecord& record, const CsvColumns& columns,
                std::vector<ContactValue>& values) {
   values.clear();
@@ -40,7 +64,7 @@ void RowValues(const CsvRecord& record, const CsvColumns& columns,
     const CsvColumn& column = columns.columns[c];
     const ColumnRole& role = column.role;
     if (role.role == Role::kNone || role.role == Role::kLabel) continue;
-    const std::string& cell = record.fields[c];
+    const std::string_view cell = UndoSpreadsheetText(column.heading, record.fields[c]);
     if (cell.empty()) continue;
     ContactValue value;
     value.role = role.role;
@@ -144,17 +168,6 @@ bool CheckCsv(std::string_view bytes, const std::string& source, EntryChecker& c
     checker.Accept(entry);
   }
   return true;
-}
-
-// The value as ExportOptions::for_spreadsheet writes it: a text that a spreadsheet would
-// evaluate as a formula with an apostrophe in front.
-void MakeSpreadsheetText(std::string& value) {
-  if (value.empty()) return;
-  const char first = value[0];
-  const bool formula = first == '=' || first == '@' || first == '\t' || first == '\r' ||
-                       ((first == '+' || first == '-') &&
-                        value.find_first_not_of("0123456789 .,()/-", 1) != std::string::npos);
-  if (formula) value.insert(0, 1, '\'');
 }
 
 struct Stopped {};  // thrown through the engine's append to leave it without appending
