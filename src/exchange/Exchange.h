@@ -35,12 +35,17 @@ using EntryValues = std::array<std::string, kEntryFieldCount>;  // record order,
 class EntryBatch {
  public:
   void Add(const EntryValues& entry);
+  // Room for about `entries` entries of `bytes` text in all, so that a large file's batch
+  // does not grow by copying.
+  void Reserve(std::size_t entries, std::size_t bytes);
   std::size_t Size() const { return ends_.size() / kEntryFieldCount; }
   void Get(std::size_t index, EntryValues& entry) const;
 
  private:
   std::string text_;
-  std::vector<std::size_t> ends_;  // where each value ends in text_
+  // Where each value ends in text_: 32 bits hold it, as the text of an import stays far below
+  // 4 GB (kMaxImportBytes), and a million entries then need 44 MB for them, not 88.
+  std::vector<std::uint32_t> ends_;
 };
 
 class ExistingEntries;
