@@ -268,14 +268,33 @@ std::string EntrySearch::Error() const {
 
 std::size_t EntrySearch::FoundCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return found_.size();
+  return taken_ + found_.size();
 }
 
-std::vector<std::uint32_t> EntrySearch::FoundSince(std::size_t from) const {
+std::vector<std::uint32_t> EntrySearch::TakeFound() {
+  std::vector<std::uint32_t> taken;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (from >= found_.size()) return {};
-  return std::vector<std::uint32_t>(found_.begin() + static_cast<std::ptrdiff_t>(from),
-                                    found_.end());
+  taken.swap(found_);
+  taken_ += taken.size();
+  return taken;
+}
+
+void EntrySearch::SortRecords(std::vector<std::uint32_t>& records, int entry_field,
+                              bool descending) const {
+  const DbfField& field = table_->Layout().fields[slots_[entry_field]];
+  std::vector<std::pair<std::string, std::uint32_t>> keyed(records.size());
+  std::string record;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    keyed[i].second = records[i];
+    if (!table_->ReadRecord(records[i], record) || record[0] == kDbfDeleted) continue;
+    std::string& key = keyed[i].first;
+    key = TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
+    for (char& c : key) c = static_cast<char>(matcher_.Fold(static_cast<std::uint8_t>(c)));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+    return descending ? b.first < a.first : a.first < b.first;
+  });
+  for (std::size_t i = 0; i < records.size(); ++i) records[i] = keyed[i].second;
 }
 
 bool EntrySearch::WaitForMore(std::size_t known, std::chrono::milliseconds timeout) const {
@@ -301,7 +320,7 @@ std::vector<std::uint32_t> FindEntries(const std::string& table_path, std::strin
   EntrySearch search(table_path, text);
   while (!search.Finished()) search.WaitForMore(search.FoundCount(), std::chrono::seconds(1));
   if (!search.Error().empty()) throw AppError(search.Error());
-  return search.FoundSince(0);
+  return search.TakeFound();
 }
 
 }  // namespace quillory

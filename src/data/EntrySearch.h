@@ -40,6 +40,9 @@ class EntryMatcher {
   EntryMatcher(const DbfLayout& layout, std::string_view text);
 
   bool Matches(const unsigned char* record) const;
+  // The byte of the table's code page as the match compares it (letter case, and in a
+  // Windows-1252 table accents, folded).
+  std::uint8_t Fold(std::uint8_t byte) const { return fold_[byte]; }
   // Whether any record can match at all: false for an empty text.
   bool Searches() const { return !needle_.empty(); }
 
@@ -76,7 +79,7 @@ class EntryMatcher {
 // before a large table is done. Cancel (or the destructor) stops it within one block.
 //
 // The search reads the file through its own descriptor, the records that the file counted when
-// the search began; it never writes. The caller polls: Found/FoundSince for the results so far
+// the search began; it never writes. The caller polls: TakeFound for the results so far
 // (record numbers from 0, ascending), Finished, Error. WaitForMore blocks, for tools and tests.
 //
 // Threads: made, asked and destroyed by one thread (the window's); the search's own thread reads
@@ -95,9 +98,11 @@ class EntrySearch {
   bool Finished() const;
   // The message that stopped the search early (the file shortened under it), or empty.
   std::string Error() const;
+  // All found so far, taken or not.
   std::size_t FoundCount() const;
-  // The record numbers found after the first `from`, in file order.
-  std::vector<std::uint32_t> FoundSince(std::size_t from) const;
+  // The record numbers found since the last take, in file order; the search keeps no copy, so
+  // that a result is held once, by whoever shows it.
+  std::vector<std::uint32_t> TakeFound();
   // Records looked at so far, of Total().
   std::uint32_t Scanned() const { return scanned_.load(std::memory_order_relaxed); }
   std::uint32_t Total() const { return total_; }
@@ -112,6 +117,10 @@ class EntrySearch {
   bool TableLooksUnchanged() const;
   // The table's code page, as Dataset::CodePage names it.
   std::string CodePage() const;
+  // Sorts records by one of the eleven fields (index in kEntryFields), folded as the search
+  // folds, ascending or descending; equal values keep their order. A record no longer live
+  // sorts as empty.
+  void SortRecords(std::vector<std::uint32_t>& records, int entry_field, bool descending) const;
 
  private:
   void Run();
@@ -124,7 +133,8 @@ class EntrySearch {
   std::atomic<std::uint32_t> scanned_{0};
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::vector<std::uint32_t> found_;  // guarded by mutex_
+  std::vector<std::uint32_t> found_;  // guarded by mutex_, since the last take
+  std::size_t taken_ = 0;             // guarded by mutex_
   bool finished_ = false;             // guarded by mutex_
   std::string error_;                 // guarded by mutex_
   std::thread thread_;
