@@ -135,7 +135,8 @@ void ImportCommand(const std::string& folder, const std::string& file,
   for (const std::string& note : ImportNotes(check)) std::printf("%s\n", note.c_str());
 }
 
-void ExportCommand(const std::string& folder, const ExportOptions& options) {
+void ExportCommand(const std::string& folder, const ExportOptions& options,
+                   const std::string& output) {
   Query query("Query1");
   OpenQuery1(query, folder, std::string(kStartSql));  // the fields checked as the program does
   query.Close();
@@ -148,6 +149,10 @@ void ExportCommand(const std::string& folder, const ExportOptions& options) {
     records[row] = static_cast<std::uint32_t>(table.RecordNumber(static_cast<int>(row)));
   }
   table.Close();
+  if (!output.empty()) {
+    ExportEntriesToFile(folder, records, options, output);
+    return;
+  }
   Output out;
   ExportEntries(folder, records, options, [&](std::string_view text) {
     out.Buffer() += text;

@@ -35,7 +35,9 @@ struct ImportArguments {
 void ImportCommand(const std::string& folder, const std::string& file,
                    const ImportArguments& arguments);
 // Every entry, in file order, as ExportEntries writes it.
-void ExportCommand(const std::string& folder, const ExportOptions& options);
+// Into `output` instead of standard output when it names a file (ExportEntriesToFile).
+void ExportCommand(const std::string& folder, const ExportOptions& options,
+                   const std::string& output);
 // Runs one statement through Query1, as the program opens it; prints CSV or only the count. The
 // statement is UTF-8 and reaches the local SQL in the table's code page.
 void QueryCommand(const std::string& folder, const std::string& sql, bool count_only);

@@ -77,15 +77,17 @@ Commands:
                             whose names (letter case and accents aside) and
                             street or number the table has already
   export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0]
-         [--for spreadsheet]
-                            every entry on standard output, in file order: CSV
-                            (the default; a header of the field names in record
-                            order, then one line per entry) or vCard (3.0 unless
-                            --vcard-version says 4.0; each card with a UID that
-                            stays the same while the entry is unchanged). CSV
-                            --for spreadsheet starts with a UTF-8 byte order
-                            mark and has the fields' headings as the entry
-                            dialog names them, for spreadsheet programs
+         [--for spreadsheet] [--output FILE]
+                            every entry, in file order, on standard output or
+                            into FILE (replaced only by a whole export; a link
+                            is followed): CSV (the default; a header of the
+                            field names in record order, then one line per
+                            entry) or vCard (3.0 unless --vcard-version says
+                            4.0; each card with a UID that stays the same while
+                            the entry is unchanged). CSV --for spreadsheet
+                            starts with a UTF-8 byte order mark and has the
+                            fields' headings as the entry dialog names them,
+                            for spreadsheet programs
   query [--count] FOLDER SQL
                             run one statement through Query1 as Quillory opens
                             it, for instance
@@ -171,6 +173,7 @@ struct Arguments {
   std::optional<quillory::ExchangeFormat> format;
   std::optional<quillory::VCardVersion> vcard_version;
   bool for_spreadsheet = false;
+  std::string output;
   std::uint64_t seed = 1;
   double deleted_percent = 0;
   std::string code_page{quillory::kWindows1252};
@@ -219,6 +222,9 @@ Arguments ParseArguments(const std::string& command, int argc, char** argv) {
       const std::string name = value();
       if (name != "spreadsheet") UsageError("--for must be spreadsheet, not '" + name + "'");
       args.for_spreadsheet = true;
+    } else if (is_export && arg == "--output") {
+      args.output = value();
+      if (args.output.empty()) UsageError("--output needs a file name");
     } else if (is_generate && arg == "--seed") {
       args.seed = ParseNumber<std::uint64_t>(value(), "--seed");
     } else if (is_generate && arg == "--deleted-percent") {
@@ -295,7 +301,8 @@ int main(int argc, char** argv) {
       ImportCommand(args.positional[0], args.positional[1], import);
     } else if (command == "export") {
       Expect(args, 1,
-             "export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet]");
+             "export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet] "
+             "[--output FILE]");
       quillory::ExportOptions options;
       options.format = args.format.value_or(quillory::ExchangeFormat::kCsv);
       const bool vcard = options.format == quillory::ExchangeFormat::kVCard;
@@ -303,7 +310,7 @@ int main(int argc, char** argv) {
       if (args.for_spreadsheet && vcard) UsageError("--for spreadsheet is for CSV, not vCard");
       options.vcard_version = args.vcard_version.value_or(quillory::VCardVersion::k30);
       options.for_spreadsheet = args.for_spreadsheet;
-      ExportCommand(args.positional[0], options);
+      ExportCommand(args.positional[0], options, args.output);
     } else if (command == "query") {
       Expect(args, 2, "query [--count] FOLDER SQL");
       QueryCommand(args.positional[0], args.positional[1], args.count);

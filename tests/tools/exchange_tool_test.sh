@@ -158,7 +158,15 @@ for bad in "--format vcard --vcard-version 2.1|--vcard-version must be 3.0 or 4.
   "$tool" export "$work/o" "${args[@]}" >/dev/null 2>"$work/err" && fail "export ${args[*]} accepted"
   grep -qF -- "${bad#*|}" "$work/err" || fail "export ${args[*]}: $(<"$work/err")"
 done
-for option in "--format csv|vcard" "--vcard-version 3.0|4.0" "--for spreadsheet"; do
+# --output: the file replaced only by a whole export, a link followed to the file it names.
+printf 'old' >"$work/real.vcf"
+ln -s real.vcf "$work/link.vcf"
+"$tool" export "$work/example" --format vcard --output "$work/link.vcf" || fail "export --output"
+[[ -L "$work/link.vcf" ]] || fail "export --output replaced the link"
+cmp -s "$work/real.vcf" "$work/example.vcard" || fail "export --output wrote another text"
+"$tool" export "$work/missing" --output "$work/link.vcf" 2>/dev/null && fail "export of no table"
+cmp -s "$work/real.vcf" "$work/example.vcard" || fail "a failed export --output changed the file"
+for option in "--format csv|vcard" "--vcard-version 3.0|4.0" "--for spreadsheet" "--output FILE"; do
   grep -q -- "$option" <<<"$("$tool" --help)" || fail "--help names $option"
 done
 

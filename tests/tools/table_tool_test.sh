@@ -32,7 +32,7 @@ done
 try=$'\nTry \'quillory-table --help\'.'
 expect_error "quillory-table: no command given$try"
 expect_error "quillory-table: unknown command 'frobnicate'$try" frobnicate "$work"
-expect_error "quillory-table: usage: quillory-table export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet]$try" export
+expect_error "quillory-table: usage: quillory-table export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet] [--output FILE]$try" export
 expect_error "quillory-table: unknown option '--count' for export$try" export --count "$work"
 expect_error "quillory-table: N must be a number, not '12x'$try" generate "$work/g" 12x
 
