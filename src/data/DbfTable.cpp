@@ -409,20 +409,31 @@ std::uint32_t DbfTable::ReadRecords(std::uint32_t first, std::uint32_t count,
 
 void DbfTable::Scan(std::uint32_t first, std::uint32_t last, ScanVisitor visit,
                     void* context) const {
-  if (first >= last) return;
-  const std::uint64_t begin = layout_.RecordOffset(first);
-  const std::uint64_t end = layout_.RecordOffset(last);
+  // Mapped a window at a time: the pages of a mapping count as the process's memory for as long
+  // as it lasts, and a scan of a large table must not hold the whole file at once.
+  constexpr std::uint64_t kWindowBytes = 4u << 20;
+  const std::uint32_t window =
+      static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kWindowBytes / layout_.record_length));
   const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  const std::uint64_t map_begin = begin / page * page;
-  const std::size_t map_size = static_cast<std::size_t>(end - map_begin);
-  void* map = mmap(nullptr, map_size, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(map_begin));
-  if (map == MAP_FAILED) throw SystemFault("Cannot read table " + path_, errno);
-  madvise(map, map_size, MADV_SEQUENTIAL);
-  const BusErrorHandler handler;
-  const bool ok = GuardedScan(static_cast<const unsigned char*>(map) + (begin - map_begin), first,
-                              last, layout_.record_length, visit, context);
-  munmap(map, map_size);
-  if (!ok) throw AppError("Table " + path_ + " was shortened by another program while being read");
+  for (std::uint32_t from = first; from < last;) {
+    const std::uint32_t to = from + std::min(window, last - from);
+    const std::uint64_t begin = layout_.RecordOffset(from);
+    const std::uint64_t end = layout_.RecordOffset(to);
+    const std::uint64_t map_begin = begin / page * page;
+    const std::size_t map_size = static_cast<std::size_t>(end - map_begin);
+    void* map =
+        mmap(nullptr, map_size, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(map_begin));
+    if (map == MAP_FAILED) throw SystemFault("Cannot read table " + path_, errno);
+    madvise(map, map_size, MADV_SEQUENTIAL);
+    const BusErrorHandler handler;
+    const bool ok = GuardedScan(static_cast<const unsigned char*>(map) + (begin - map_begin),
+                                from, to, layout_.record_length, visit, context);
+    munmap(map, map_size);
+    if (!ok) {
+      throw AppError("Table " + path_ + " was shortened by another program while being read");
+    }
+    from = to;
+  }
 }
 
 void DbfTable::RequireWritable() const {
