@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace quillory {
 
@@ -39,14 +38,6 @@ std::string BaseFolder(const char* variable, const char* below_home) {
 
 std::string UserDataFolder() { return BaseFolder("XDG_DATA_HOME", "/.local/share") + "/quillory/"; }
 
-std::string SettingsFilePath() {
-  const std::string named = Environment("QUILLORY_REGISTRY");
-  if (!named.empty()) {
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(named, error);
-    return error ? named : path.lexically_normal().string();
-  }
-  return BaseFolder("XDG_CONFIG_HOME", "/.config") + "/quillory/registry.reg";
-}
+std::string UserConfigFolder() { return BaseFolder("XDG_CONFIG_HOME", "/.config") + "/quillory/"; }
 
 }  // namespace quillory

@@ -12,8 +12,8 @@ namespace quillory {
 // value is ignored, for every XDG variable). Ends in "/".
 std::string UserDataFolder();
 
-// The settings hive file: $QUILLORY_REGISTRY when set (made absolute), else
-// "$XDG_CONFIG_HOME/quillory/registry.reg", or "~/.config/quillory/registry.reg".
-std::string SettingsFilePath();
+// The folder of the user's configuration: "$XDG_CONFIG_HOME/quillory/", or "~/.config/quillory/"
+// (the settings file lies there: SettingsFile.h). Ends in "/".
+std::string UserConfigFolder();
 
 }  // namespace quillory

@@ -39,8 +39,8 @@ namespace quillory {
 
 namespace {
 
-const QString kSettingsKey = QStringLiteral("\\Software\\Mervane\\");
-const QString kSection = QStringLiteral("Quillory");
+const QString kSettingsKeyName = SettingsName(kSettingsKey);
+const QString kSection = SettingsName(kSettingsSection);
 const QString kSheetValue = QStringLiteral("LabelSheetChoice");  // "product:L7163" or "own:Name"
 const QString kGeometryValue = QStringLiteral("LabelSheetGeometry");    // FormatSheetGeometry
 const QString kUnitsValue = QStringLiteral("LabelSheetUnits");          // "mm" or "in"
@@ -498,7 +498,7 @@ void LabelSheetDialog::SetGeometry(const SheetGeometry& g) {
 
 void LabelSheetDialog::LoadSettings() {
   Registry settings;
-  settings.OpenKey(kSettingsKey, true);
+  settings.OpenKey(kSettingsKeyName, true);
   filling_ = true;
   const bool us = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
   SetDisplayUnits(us ? Units::kInches : Units::kMm);
@@ -552,7 +552,7 @@ void LabelSheetDialog::LoadSettings() {
 
 void LabelSheetDialog::SaveSettings() const {
   Registry settings;
-  settings.OpenKey(kSettingsKey, true);
+  settings.OpenKey(kSettingsKeyName, true);
   const SheetSettings s = Sheet();
   if (QListWidgetItem* item = SheetList->currentItem()) {
     settings.WriteString(kSection, kSheetValue, item->data(Qt::UserRole).toString());

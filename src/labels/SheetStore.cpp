@@ -8,8 +8,8 @@ namespace quillory {
 
 namespace {
 
-const QString kSettingsKey = QStringLiteral("\\Software\\Mervane\\");
-const QString kSection = QStringLiteral("Quillory");
+const QString kSettingsKeyName = SettingsName(kSettingsKey);
+const QString kSection = SettingsName(kSettingsSection);
 const QString kCustomCount = QStringLiteral("LabelSheetCustomCount");
 
 QString NameValue(int i) { return QStringLiteral("LabelSheetCustomName%1").arg(i); }
@@ -20,7 +20,7 @@ QString OffsetValue(const QString& queue) {
 
 void WriteCustomSheets(const std::vector<CustomSheet>& sheets) {
   Registry settings;
-  settings.OpenKey(kSettingsKey, true);
+  settings.OpenKey(kSettingsKeyName, true);
   const int old_count = std::max(0, settings.ReadInteger(kSection, kCustomCount, 0));
   settings.WriteInteger(kSection, kCustomCount, static_cast<int>(sheets.size()));
   for (size_t i = 0; i < sheets.size(); ++i) {
@@ -40,7 +40,7 @@ void WriteCustomSheets(const std::vector<CustomSheet>& sheets) {
 
 std::vector<CustomSheet> ReadCustomSheets() {
   Registry settings;
-  settings.OpenKey(kSettingsKey, true);
+  settings.OpenKey(kSettingsKeyName, true);
   const int count = std::clamp(settings.ReadInteger(kSection, kCustomCount, 0), 0, 1000);
   std::vector<CustomSheet> sheets;
   for (int n = 1; n <= count; ++n) {
@@ -82,7 +82,7 @@ std::optional<SheetGeometry> FindCustomSheet(const QString& name) {
 
 PrinterOffset ReadPrinterOffset(const QString& queue) {
   Registry settings;
-  settings.OpenKey(kSettingsKey, true);
+  settings.OpenKey(kSettingsKeyName, true);
   const QString text = settings.ReadString(kSection, OffsetValue(queue), QString());
   PrinterOffset offset;
   if (!ParseMmPair(text.toStdString(), &offset.x, &offset.y)) return {};
@@ -93,7 +93,7 @@ PrinterOffset ReadPrinterOffset(const QString& queue) {
 
 void SavePrinterOffset(const QString& queue, const PrinterOffset& offset) {
   Registry settings;
-  settings.OpenKey(kSettingsKey, true);
+  settings.OpenKey(kSettingsKeyName, true);
   settings.WriteString(kSection, OffsetValue(queue),
                        QString::fromStdString(MmFigure(offset.x) + "," + MmFigure(offset.y)));
 }
