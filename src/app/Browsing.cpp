@@ -23,10 +23,23 @@ Query& BrowsingContext::Query1() { return window_.Query1; }
 Table& BrowsingContext::Table1() { return window_.Table1; }
 DataSource& BrowsingContext::DataSource2() { return *window_.DataSource2; }
 
-std::optional<char> BrowsingContext::BrowsedLetter() const {
-  const int tab = window_.TabSet1->TabIndex();
-  if (tab < 0 || tab >= 26) return std::nullopt;
-  return char('A' + tab);
+std::optional<BrowseGroup> BrowsingContext::Browsed() const {
+  const std::string text = window_.Query1.SqlText();
+  if (text.compare(0, kLetterQueryPrefix.size(), kLetterQueryPrefix) != 0) return std::nullopt;
+  const std::string pattern = text.substr(kLetterQueryPrefix.size());
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (pattern == LetterPattern(letter)) {
+      return BrowseGroup{BrowseGroup::Kind::kLetter, std::string(1, letter)};
+    }
+  }
+  if (group_ && pattern == GroupPattern(*group_)) return group_;
+  return std::nullopt;
+}
+
+QString BrowsingContext::BrowsedCharacter() const {
+  const std::optional<BrowseGroup> group = Browsed();
+  if (!group || group->kind == BrowseGroup::Kind::kNoName) return QString();
+  return FromTableText(group->character, &window_.Query1);
 }
 
 std::function<std::optional<std::vector<std::uint32_t>>()> BrowsingContext::FindResult() {
@@ -69,6 +82,7 @@ void MainWindow::ShowRecord(std::uint32_t n) {
                                : QStringLiteral("Browse Entries under '%1'")
                                      .arg(FromTableText(group->character, &Query1));
     Panel1->setText(banner);
+    browsing_->NoteGroup(*group);
     SelectInitial(GroupPattern(*group));
     ShowEntryCounts();
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "data/AppError.h"
 #include "data/CodePage.h"
@@ -271,6 +272,32 @@ void Dataset::MoveTo(int row) {
 int Dataset::RowOfRecord(long long n) const {
   if (!Active() || n < 0 || n >= DatasetResult::kNoRecord) return -1;
   return impl_->result.RowOf(static_cast<std::uint32_t>(n));
+}
+
+void Dataset::SortRows(int field_index, bool descending) {
+  impl_->RequireOpen();
+  impl_->Settle();
+  std::optional<DatasetResult::Sort> sort;
+  if (field_index >= 0 && field_index < static_cast<int>(impl_->info.size()) &&
+      impl_->info[field_index].file_index >= 0) {
+    sort = DatasetResult::Sort{impl_->info[field_index].file_index, descending};
+  }
+  impl_->result.SortBy(sort);
+  impl_->DataSetChanged();
+}
+
+int Dataset::SortField() const {
+  const auto& sort = impl_->result.Sorting();
+  if (!Active() || !sort) return -1;
+  for (std::size_t i = 0; i < impl_->info.size(); ++i) {
+    if (impl_->info[i].file_index == sort->file_field) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool Dataset::SortDescending() const {
+  const auto& sort = impl_->result.Sorting();
+  return Active() && sort && sort->descending;
 }
 
 void Dataset::PutInNameOrder(std::vector<std::uint32_t>& records) const {

@@ -55,6 +55,7 @@ void DatasetResult::Detach() {
   table_.reset();
   index_.reset();
   condition_.reset();
+  sort_.reset();
   std::vector<std::uint32_t>().swap(rows_);
   whole_table_ = false;
   current_ = -1;
@@ -76,16 +77,50 @@ void DatasetResult::Evaluate() {
     rows_.clear();
     EvaluateCondition();
   }
+  if (sort_) ApplySort();
   rows_generation_ = index_->generation;
   cached_record_ = kNoRecord;
 }
 
+void DatasetResult::SortBy(std::optional<Sort> sort) {
+  const std::uint32_t was = current_ >= 0 && current_ < Count() ? RecordAt(current_) : kNoRecord;
+  sort_ = sort;
+  Evaluate();
+  const int row = was == kNoRecord ? -1 : RowOf(was);
+  current_ = row >= 0 ? row : (Count() > 0 ? 0 : -1);
+}
+
+// Each row's value read once, folded; a stable sort keeps equal values in name order.
+void DatasetResult::ApplySort() {
+  if (whole_table_) {
+    rows_.resize(index_->live);
+    for (std::uint32_t row = 0; row < index_->live; ++row) {
+      rows_[row] = file_order_ ? index_->LiveRecordAt(row) : index_->NameOrderRecordAt(row);
+    }
+  }
+  const DbfField& field = table_->Layout().fields[sort_->file_field];
+  std::vector<std::pair<std::string, std::uint32_t>> keyed(rows_.size());
+  std::string record;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    keyed[i].second = rows_[i];
+    if (!table_->ReadRecord(rows_[i], record)) continue;
+    std::string& key = keyed[i].first;
+    key = TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
+    for (char& c : key) c = static_cast<char>(index_->fold[static_cast<unsigned char>(c)]);
+  }
+  const bool descending = sort_->descending;
+  std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+    return descending ? b.first < a.first : a.first < b.first;
+  });
+  for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i] = keyed[i].second;
+}
+
 int DatasetResult::Count() const {
-  return static_cast<int>(whole_table_ ? index_->live : rows_.size());
+  return static_cast<int>(ListsRows() ? rows_.size() : index_->live);
 }
 
 std::uint32_t DatasetResult::RecordAt(int row) const {
-  if (!whole_table_) return rows_[row];
+  if (ListsRows()) return rows_[row];
   const auto at = static_cast<std::uint32_t>(row);
   return file_order_ ? index_->LiveRecordAt(at) : index_->NameOrderRecordAt(at);
 }
@@ -139,6 +174,10 @@ void DatasetResult::EvaluateCondition() {
 void DatasetResult::PutInNameOrder() { index_->PutInNameOrder(rows_); }
 
 int DatasetResult::RowOf(std::uint32_t n) const {
+  if (sort_) {
+    const auto it = std::find(rows_.begin(), rows_.end(), n);
+    return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+  }
   if (whole_table_) {
     return static_cast<int>(file_order_ ? index_->PositionOfLive(n)
                                         : index_->NameOrderPositionOf(*table_, n));
@@ -198,7 +237,7 @@ void DatasetResult::PostedRecord(std::uint32_t n) {
   } else {
     std::string record;
     std::size_t at = rows_.size();
-    if (table_->ReadRecord(n, record)) {
+    if (!sort_ && table_->ReadRecord(n, record)) {  // a sorted one gets it last
       at = index_->NamePlace(rows_, *table_, reinterpret_cast<const unsigned char*>(record.data()), n);
     }
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), n);
@@ -208,7 +247,7 @@ void DatasetResult::PostedRecord(std::uint32_t n) {
 }
 
 void DatasetResult::DropRow(int row, bool rows_were_in_step) {
-  if (!whole_table_) rows_.erase(rows_.begin() + row);  // else the index dropped it already
+  if (ListsRows()) rows_.erase(rows_.begin() + row);  // else the index dropped it already
   OwnWriteSeen(rows_were_in_step);
   current_ = std::min(current_, Count() - 1);
 }

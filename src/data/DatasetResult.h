@@ -48,6 +48,15 @@ class DatasetResult {
   // Rows in the file's order rather than in name order (Table1's, whose row of a record is its
   // rank among the live ones). Set before Evaluate.
   void SetFileOrder(bool file_order) { file_order_ = file_order; }
+  // Rows sorted by one field's value (index into Layout().fields; folded as the name order
+  // folds, equal values in name order), ascending or descending, from now until Detach or
+  // ClearSort: a re-reading sorts again. nullopt for name order.
+  struct Sort {
+    int file_field;
+    bool descending;
+  };
+  void SortBy(std::optional<Sort> sort);
+  const std::optional<Sort>& Sorting() const { return sort_; }
   // Keeps only the records whose field (index into Layout().fields) matches a LIKE pattern.
   void SetCondition(int file_field, std::string like_pattern,
                     std::optional<char> escape = std::nullopt);
@@ -91,6 +100,8 @@ class DatasetResult {
  private:
   void EvaluateCondition();
   void PutInNameOrder();
+  void ApplySort();
+  bool ListsRows() const { return !whole_table_ || sort_.has_value(); }
 
   std::shared_ptr<DbfTable> table_;
   std::shared_ptr<TableIndex> index_;
@@ -101,12 +112,13 @@ class DatasetResult {
   };
   std::optional<Condition> condition_;
 
-  // Record numbers in name order (rows amended since they were read keep their place); a result
-  // without condition keeps none: its rows are the index's live records, looked up by position,
-  // so that the whole table costs no list.
+  // Record numbers in name order (rows amended since they were read keep their place), or in
+  // the sort's order; a result without condition and sort keeps none: its rows are the index's
+  // live records, looked up by position, so that the whole table costs no list.
   std::vector<std::uint32_t> rows_;
   bool whole_table_ = false;  // no condition: the rows follow the file
   bool file_order_ = false;
+  std::optional<Sort> sort_;  // a sorted whole table lists its rows in rows_ too
   std::uint64_t rows_generation_ = 0;  // the index's generation the rows were read at
   int current_ = -1;
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +42,9 @@ class EntryMatcher {
   EntryMatcher(const DbfLayout& layout, std::string_view text);
 
   bool Matches(const unsigned char* record) const;
+  // The byte of the table's code page as the match compares it (letter case, and in a
+  // Windows-1252 table accents, folded).
+  std::uint8_t Fold(std::uint8_t byte) const { return fold_[byte]; }
   // Whether any record can match at all: false for an empty text.
   bool Searches() const { return !needle_.empty(); }
 
@@ -70,13 +75,14 @@ class EntryMatcher {
                                        // the needle's first one that is not a blank
 };
 
-// One search of a table file for a text, run on a thread of its own so that the caller (the
-// user-interface thread) stays free: the records are read in blocks, and the numbers of the
-// matching live records are published after each block, so that the first results show long
-// before a large table is done. Cancel (or the destructor) stops it within one block.
+// One search of a table file for a text, run on threads of its own so that the caller (the
+// user-interface thread) stays free: the records are read in blocks, by several threads at once
+// on a large table, and the numbers of the matching live records are published in file order
+// as the blocks are done, so that the first results show long before a large table is done.
+// Cancel (or the destructor) stops it within one block.
 //
 // The search reads the file through its own descriptor, the records that the file counted when
-// the search began; it never writes. The caller polls: Found/FoundSince for the results so far
+// the search began; it never writes. The caller polls: TakeFound for the results so far
 // (record numbers from 0, ascending), Finished, Error. WaitForMore blocks, for tools and tests.
 //
 // Threads: made, asked and destroyed by one thread (the window's); the search's own thread reads
@@ -95,9 +101,11 @@ class EntrySearch {
   bool Finished() const;
   // The message that stopped the search early (the file shortened under it), or empty.
   std::string Error() const;
+  // All found so far, taken or not.
   std::size_t FoundCount() const;
-  // The record numbers found after the first `from`, in file order.
-  std::vector<std::uint32_t> FoundSince(std::size_t from) const;
+  // The record numbers found since the last take, in file order; the search keeps no copy, so
+  // that a result is held once, by whoever shows it.
+  std::vector<std::uint32_t> TakeFound();
   // Records looked at so far, of Total().
   std::uint32_t Scanned() const { return scanned_.load(std::memory_order_relaxed); }
   std::uint32_t Total() const { return total_; }
@@ -112,6 +120,10 @@ class EntrySearch {
   bool TableLooksUnchanged() const;
   // The table's code page, as Dataset::CodePage names it.
   std::string CodePage() const;
+  // Sorts records by one of the eleven fields (index in kEntryFields), folded as the search
+  // folds, ascending or descending; equal values keep their order. A record no longer live
+  // sorts as empty.
+  void SortRecords(std::vector<std::uint32_t>& records, int entry_field, bool descending) const;
 
  private:
   void Run();
@@ -124,10 +136,22 @@ class EntrySearch {
   std::atomic<std::uint32_t> scanned_{0};
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::vector<std::uint32_t> found_;  // guarded by mutex_
+  std::vector<std::uint32_t> found_;  // guarded by mutex_, since the last take
+  std::size_t taken_ = 0;             // guarded by mutex_
   bool finished_ = false;             // guarded by mutex_
   std::string error_;                 // guarded by mutex_
-  std::thread thread_;
+  // The blocks: the next to take; those read but not yet published (after a block still being
+  // read), by number, with their results and the record after them.
+  struct Block {
+    std::vector<std::uint32_t> hits;
+    std::uint32_t end;
+  };
+  std::atomic<std::uint32_t> next_block_{0};
+  std::map<std::uint32_t, Block> waiting_;   // guarded by mutex_
+  std::uint32_t published_blocks_ = 0;       // guarded by mutex_
+  std::uint32_t stop_block_ = std::numeric_limits<std::uint32_t>::max();  // mutex_: the failed one
+  unsigned running_ = 0;                     // guarded by mutex_
+  std::vector<std::thread> threads_;
 };
 
 // Every live record of the table file that contains the text, in file order: the search above,

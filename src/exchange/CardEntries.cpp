@@ -139,7 +139,9 @@ void CardValues(const VCard& card, std::vector<ContactValue>& values) {
 // fault.
 bool MapCard(const VCard& card, EntryChecker& checker, EntryValues& entry,
              const FieldSet& skip = {}) {
-  std::vector<ContactValue> values;
+  // Kept from card to card for its room: a file of many cards is read without an allocation
+  // for each card's list.
+  static thread_local std::vector<ContactValue> values;
   CardValues(card, values);
   return PutContact(values, checker, entry, skip, true, card.line);
 }

@@ -11,7 +11,8 @@ namespace quillory {
 namespace {
 
 bool HasText(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") != std::string_view::npos;
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
 }
 
 // The order in which numbers are chosen for PHONE and FAX, and addresses for the address fields.
@@ -168,7 +169,11 @@ bool PutContact(const std::vector<ContactValue>& values, EntryChecker& checker, 
   };
   // A value from another program's structure: its line breaks joined, as one field shows it.
   auto put_joined = [&](const ContactValue& v, int field) {
-    put(v, field, JoinLines(v.value, field <= kName2 ? " " : ", "));
+    if (FindLineBreak(v.value) == std::string::npos) {
+      put(v, field, v.value);
+    } else {
+      put(v, field, JoinLines(v.value, field <= kName2 ? " " : ", "));
+    }
   };
 
   bool direct_notes = false;

@@ -51,8 +51,13 @@ bool CsvReader::Next(CsvRecord& record) {
           ++pos_;
           break;
         }
-        if (text_[pos_] == '\n') ++line_;
-        field += text_[pos_++];
+        // Up to the next quote in one piece; the line breaks in it still count as lines.
+        std::size_t quote = text_.find('"', pos_);
+        if (quote == std::string_view::npos) quote = n;
+        const std::string_view piece = text_.substr(pos_, quote - pos_);
+        line_ += static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
+        field += piece;
+        pos_ = quote;
       }
       if (pos_ < n && text_[pos_] != separator_ && !AtLineEnd(pos_)) {
         Fail(line_, "text after the closing quote of a field");

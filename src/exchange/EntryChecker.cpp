@@ -50,7 +50,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t end = text.find_first_of("\r\n", start);
+    const std::size_t end = FindLineBreak(text, start);
     lines.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
     if (end == std::string_view::npos) return lines;
     start = end + 1;
@@ -59,7 +59,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 std::string JoinLines(std::string_view text, std::string_view separator) {
-  if (text.find_first_of("\r\n") == std::string_view::npos) return std::string(text);
+  if (FindLineBreak(text) == std::string_view::npos) return std::string(text);
   std::string out;
   const std::vector<std::string_view> lines = SplitLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -89,7 +89,7 @@ void EntryChecker::BeginEntry(std::string_view unit, std::uint64_t number, int l
   unit_ = unit;
   number_ = number;
   line_ = line;
-  name_ = ShortName(name);
+  name_.assign(name);  // shortened only for a message: most entries never need one
   faulty_ = false;
   refused_ = {};
   extras_.clear();
@@ -106,7 +106,7 @@ std::string EntryChecker::At(int line) const {
 }
 
 std::string EntryChecker::EntryName() const {
-  return unit_ + " " + std::to_string(number_) + (name_.empty() ? "" : ", " + name_);
+  return unit_ + " " + std::to_string(number_) + (name_.empty() ? "" : ", " + ShortName(name_));
 }
 
 std::string EntryChecker::Subject(int field, std::string_view origin) const {
@@ -151,11 +151,11 @@ std::optional<std::string> EntryChecker::Convert(int field, std::string_view ori
   // Line breaks and other control bytes are taken as they stand: a field of the table holds
   // any of them, other programs leave them there, and what the export writes of such a table
   // must come back unchanged.
+  if (std::optional<std::string> bytes = text_.FromUtf8(utf8)) return bytes;
   if (!IsValidUtf8(utf8)) {
     if (report) ValueFault(field, origin, line, "the text is not valid UTF-8");
     return std::nullopt;
   }
-  if (std::optional<std::string> bytes = text_.FromUtf8(utf8)) return bytes;
   // Character by character, to name the one the code page lacks or to put a stand-in for it.
   std::string replaced;
   std::string lacking;  // the first character without a stand-in
@@ -349,8 +349,10 @@ void EntryChecker::Accept(EntryValues& entry) {
       std::optional<std::string> bytes =
           free_line < kNoteLines ? Convert(-1, "", line, text, false, &used) : std::nullopt;
       if (!bytes || bytes->size() > width) {
-        check_.unkept_extras.Add(At(line) + EntryName() + ": no room for '" + ShortName(text) +
-                                 "'");
+        const char* why = free_line == kNoteLines ? ": no room for '"
+                          : bytes ? ": too long for a notes line: '"
+                                  : ": has characters the table cannot hold: '";
+        check_.unkept_extras.Add(At(line) + EntryName() + why + ShortName(text) + "'");
         continue;
       }
       entry[kNotes1 + free_line] = std::move(*bytes);

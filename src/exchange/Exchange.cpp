@@ -3,6 +3,8 @@
 // each format's own text rules in Csv.* and VCard.*.
 #include "exchange/Exchange.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -31,16 +33,42 @@
 namespace quillory {
 namespace {
 
+// The value as ExportOptions::for_spreadsheet writes it: a text that a spreadsheet would
+// evaluate as a formula with an apostrophe in front, and so one that begins with an apostrophe
+// too, so that the import can take exactly one away (UndoSpreadsheetText).
+void MakeSpreadsheetText(std::string& value) {
+  if (value.empty()) return;
+  const char first = value[0];
+  const bool formula = first == '=' || first == '@' || first == '\t' || first == '\r' ||
+                       first == '\'' ||
+                       ((first == '+' || first == '-') &&
+                        value.find_first_not_of("0123456789 .,()/-", 1) != std::string::npos);
+  if (formula) value.insert(0, 1, '\'');
+}
+
+// A value of a column under one of our own spreadsheet headings as it was before the export
+// for spreadsheets marked it.
+void UndoSpreadsheetText(const std::string& heading, std::string& value) {
+  if (!value.empty() && value[0] == '\'' &&
+      std::find(kSpreadsheetHeadings.begin(), kSpreadsheetHeadings.end(), heading) !=
+          kSpreadsheetHeadings.end()) {
+    value.erase(0, 1);
+  }
+}
+
 // The values of one CSV row as a contact. A number or e-mail cell of a web contact export may
 // hold several values joined by " ::: ": each is a value of its own.
-void RowValues(const CsvRecord& record, const CsvColumns& columns,
+void RowValues(CsvRecord& record, const CsvColumns& columns,
                std::vector<ContactValue>& values) {
   values.clear();
-  for (std::size_t c = 0; c < columns.columns.size(); ++c) {
+  // A row of the wrong length is a fault; its values still name it.
+  const std::size_t width = std::min(columns.columns.size(), record.fields.size());
+  for (std::size_t c = 0; c < width; ++c) {
     const CsvColumn& column = columns.columns[c];
     const ColumnRole& role = column.role;
     if (role.role == Role::kNone || role.role == Role::kLabel) continue;
-    const std::string& cell = record.fields[c];
+    std::string& cell = record.fields[c];
+    UndoSpreadsheetText(column.heading, cell);
     if (cell.empty()) continue;
     ContactValue value;
     value.role = role.role;
@@ -49,12 +77,17 @@ void RowValues(const CsvRecord& record, const CsvColumns& columns,
     value.group = role.group;
     value.origin = column.heading;
     value.line = record.lines[c];
-    if (role.label_column >= 0) {
+    if (role.label_column >= 0 && static_cast<std::size_t>(role.label_column) < width) {
       ApplyLabel(record.fields[static_cast<std::size_t>(role.label_column)], value.role,
                  value.place);
     }
     const bool listed =
         value.role == Role::kPhone || value.role == Role::kFax || value.role == Role::kEmail;
+    if (!listed || cell.find(" ::: ") == std::string::npos) {
+      value.value = std::move(cell);  // the record is read afresh for the next row
+      values.push_back(std::move(value));
+      continue;
+    }
     std::size_t start = 0;
     for (;;) {
       const std::size_t split = listed ? cell.find(" ::: ", start) : std::string::npos;
@@ -68,9 +101,9 @@ void RowValues(const CsvRecord& record, const CsvColumns& columns,
 
 // The name of a row for messages: given names and surname, else the firm, else the name shown.
 std::string RowName(const std::vector<ContactValue>& values) {
-  std::string given, surname, company, shown;
+  std::string_view given, surname, company, shown;
   for (const ContactValue& v : values) {
-    std::string* slot = v.role == Role::kGiven     ? &given
+    std::string_view* slot = v.role == Role::kGiven     ? &given
                         : v.role == Role::kSurname ? &surname
                         : v.role == Role::kCompany ? &company
                         : v.role == Role::kDisplayName ? &shown
@@ -79,9 +112,10 @@ std::string RowName(const std::vector<ContactValue>& values) {
     if (v.role == Role::kField && v.field == kName2) slot = &given;
     if (slot && slot->empty()) *slot = v.value;
   }
-  if (!surname.empty()) return given.empty() ? surname : given + " " + surname;
-  if (!company.empty()) return company;
-  return shown.empty() ? given : shown;
+  if (!surname.empty()) {
+    return given.empty() ? std::string(surname) : std::string(given) + " " + std::string(surname);
+  }
+  return std::string(!company.empty() ? company : shown.empty() ? given : shown);
 }
 
 bool CheckCsv(std::string_view bytes, const std::string& source, EntryChecker& checker,
@@ -146,17 +180,6 @@ bool CheckCsv(std::string_view bytes, const std::string& source, EntryChecker& c
   return true;
 }
 
-// The value as ExportOptions::for_spreadsheet writes it: a text that a spreadsheet would
-// evaluate as a formula with an apostrophe in front.
-void MakeSpreadsheetText(std::string& value) {
-  if (value.empty()) return;
-  const char first = value[0];
-  const bool formula = first == '=' || first == '@' || first == '\t' || first == '\r' ||
-                       ((first == '+' || first == '-') &&
-                        value.find_first_not_of("0123456789 .,()/-", 1) != std::string::npos);
-  if (formula) value.insert(0, 1, '\'');
-}
-
 struct Stopped {};  // thrown through the engine's append to leave it without appending
 
 std::string TableFilePath(const std::string& folder) {
@@ -201,8 +224,14 @@ ExchangeFormat ExchangeFormatOf(std::string_view file_name, std::string_view tex
 void EntryBatch::Add(const EntryValues& entry) {
   for (const std::string& value : entry) {
     text_ += value;
-    ends_.push_back(text_.size());
+    if (text_.size() > UINT32_MAX) throw AppError("Too many entries to import at once");
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
   }
+}
+
+void EntryBatch::Reserve(std::size_t entries, std::size_t bytes) {
+  ends_.reserve(entries * kEntryFieldCount);
+  text_.reserve(bytes);
 }
 
 void EntryBatch::Get(std::size_t index, EntryValues& entry) const {
@@ -218,6 +247,9 @@ ImportCheck CheckImport(std::string_view text, const std::string& source, Exchan
                         const std::string& code_page, const ImportOptions& options,
                         const ExchangeProgress& progress) {
   ImportCheck check;
+  // A CSV row is at least a line and a card at least four; their values are less than the text.
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  check.entries.Reserve(format == ExchangeFormat::kCsv ? lines : lines / 4, text.size() / 2);
   EntryChecker checker(check, code_page, options, source);
   try {
     const bool finished = format == ExchangeFormat::kCsv
@@ -473,6 +505,14 @@ std::string ReadImportFile(const std::string& path) {
     in = &file;
   }
   std::string text;
+  if (path != "-") {
+    // A file's own size, so that its text is one allocation, not one per doubling.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) <= kMaxImportBytes) {
+      text.reserve(static_cast<std::size_t>(info.st_size));
+    }
+  }
   std::vector<char> chunk(1 << 16);
   while (*in) {
     in->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));

@@ -35,12 +35,17 @@ using EntryValues = std::array<std::string, kEntryFieldCount>;  // record order,
 class EntryBatch {
  public:
   void Add(const EntryValues& entry);
+  // Room for about `entries` entries of `bytes` text in all, so that a large file's batch
+  // does not grow by copying.
+  void Reserve(std::size_t entries, std::size_t bytes);
   std::size_t Size() const { return ends_.size() / kEntryFieldCount; }
   void Get(std::size_t index, EntryValues& entry) const;
 
  private:
   std::string text_;
-  std::vector<std::size_t> ends_;  // where each value ends in text_
+  // Where each value ends in text_: 32 bits hold it, as the text of an import stays far below
+  // 4 GB (kMaxImportBytes), and a million entries then need 44 MB for them, not 88.
+  std::vector<std::uint32_t> ends_;
 };
 
 class ExistingEntries;
@@ -193,7 +198,9 @@ struct ExportOptions {
   // scripts use. A value that a spreadsheet would take for a formula (it begins with '=', '@',
   // a tab or a carriage return, or with '+' or '-' and is no number) gets an apostrophe in
   // front: an entry may hold text from anyone's file, and a formula in an opened sheet can
-  // fetch data or start programs. Numbers such as "+44 20 7946 0958" stay as they are.
+  // fetch data or start programs. Numbers such as "+44 20 7946 0958" stay as they are. A value
+  // that begins with an apostrophe gets one more, and the import of a column under one of
+  // these headings takes one away, so that such a file comes back exactly.
   bool for_spreadsheet = false;
 };
 

@@ -27,6 +27,15 @@ std::optional<std::string_view> SubstituteForPair(char32_t first, char32_t secon
 // which transliteration leaves out), or nullopt when nothing does.
 std::optional<std::string_view> SubstituteFor(char32_t code_point);
 
+// The position of the first CR or LF at or after `from`, or npos. (string_view's
+// find_first_of("\r\n") searches the pair once for every byte, which a large file feels.)
+inline std::size_t FindLineBreak(std::string_view text, std::size_t from = 0) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') return i;
+  }
+  return std::string_view::npos;
+}
+
 // A text from a file as a message shows it: one line, at most 40 bytes (and "..."), control
 // characters escaped (\xNN) or, for the C1 ones, blanks, so that nothing in it moves a
 // terminal's cursor or cuts a message short.

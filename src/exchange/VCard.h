@@ -70,8 +70,10 @@ class VCardReader {
   };
   bool NextLine(Line& line);
   [[noreturn]] void Fail(int line, const std::string& what) const;
-  void ParseProperty(const std::string& logical, int line, bool v21, VCardProperty& property);
+  void ParseProperty(std::string_view logical, int line, bool v21, VCardProperty& property);
 
+  std::vector<Line> lines_;  // the current card's, kept for their room
+  std::string logical_;      // a property folded over several lines, joined
   std::string utf8_;  // the text converted from UTF-16, when it was that
   std::string_view text_;
   std::string file_name_;

@@ -141,7 +141,7 @@ bool RunImportCommand(QWidget* parent, Dataset& query) {
                          });
 }
 
-void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, char letter) {
+void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, const QString& letter) {
   ExportDialog choice(letter, query.RecordCount(), table.RecordCount(), parent);
   if (choice.exec() != QDialog::Accepted) return;
   const ExportOptions options = choice.Options();
@@ -181,7 +181,7 @@ void Import(CommandContext& context) {
 
 void Export(CommandContext& context) {
   RunExportCommand(&context.Window(), context.Query1(), context.Table1(),
-                   context.BrowsedLetter().value_or('@'));
+                   context.BrowsedCharacter());
 }
 
 constexpr MenuCommand kTransferCommands[] = {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "toolkit/MenuCommands.h"
 
 class QWidget;
@@ -20,8 +22,9 @@ bool RunImportCommand(QWidget* parent, Dataset& query);
 
 // Asks for what to export (the current letter's entries, the rows of `query`, or all entries,
 // the rows of `table`), the format and the file, then writes it. `letter` names the current
-// letter in the dialog. A cancelled export leaves an existing file as it was.
-void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, char letter);
+// letter (or the character of a group under no letter) in the dialog; empty, the rows of `query`
+// are "the entries in the list". A cancelled export leaves an existing file as it was.
+void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, const QString& letter);
 
 // The File menu's Import ... and Export ...
 MenuCommandTable TransferMenuCommands();

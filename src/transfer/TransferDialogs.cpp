@@ -8,7 +8,7 @@
 #include "toolkit/Application.h"
 
 namespace quillory {
-ExportDialog::ExportDialog(char letter, int letter_count, int all_count, QWidget* parent)
+ExportDialog::ExportDialog(const QString& letter, int letter_count, int all_count, QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("ExportDialog"));
   setWindowTitle(QStringLiteral("Export"));
@@ -16,8 +16,9 @@ ExportDialog::ExportDialog(char letter, int letter_count, int all_count, QWidget
 
   auto* which = new QGroupBox(QStringLiteral("Entries"), this);
   auto* which_column = new QVBoxLayout(which);
-  LetterEntries = new QRadioButton(
-      QStringLiteral("Entries under '%1' (%2)").arg(QLatin1Char(letter)).arg(letter_count), which);
+  const QString shown = letter.isEmpty() ? QStringLiteral("Entries in the list")
+                                         : QStringLiteral("Entries under '%1'").arg(letter);
+  LetterEntries = new QRadioButton(QStringLiteral("%1 (%2)").arg(shown).arg(letter_count), which);
   EveryEntry = new QRadioButton(QStringLiteral("All entries (%1)").arg(all_count), which);
   // The letter the user is looking at, unless it has nothing to export.
   (letter_count > 0 ? LetterEntries : EveryEntry)->setChecked(true);

@@ -14,7 +14,8 @@ namespace quillory {
 class ExportDialog : public QDialog {
   Q_OBJECT
  public:
-  ExportDialog(char letter, int letter_count, int all_count, QWidget* parent);
+  // `letter` as RunExportCommand takes it.
+  ExportDialog(const QString& letter, int letter_count, int all_count, QWidget* parent);
   bool AllEntries() const;
   ExportOptions Options() const;
 

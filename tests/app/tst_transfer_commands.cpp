@@ -167,6 +167,34 @@ class TransferCommandsTest : public QObject {
     QCOMPARE(written.readAll().count('\n'), 5);
   }
 
+  // The export offers what the grid shows: after Find showed an entry under no letter no tab is
+  // selected, and the list is that entry's group (never a letter worked out from the tab strip).
+  void ExportOffersTheGroupTheGridShows() {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, {{"Meyer"}, {"2nd Avenue Deli"}, {"24 Hours"}, {""}});
+    Start(folder);
+    struct Case {
+      std::uint32_t record;  // shown as Find shows it
+      const char* offered;
+    };
+    const Case cases[] = {
+        {1, "Entries under '2' (2)"},
+        {3, "Entries in the list (1)"},
+        {0, "Entries under 'M' (1)"},
+    };
+    for (const Case& c : cases) {
+      W().ShowRecord(c.record);
+      QString offered;
+      WhenModal<ExportDialog>([&](ExportDialog* dialog) {
+        offered = dialog->LetterEntries->text();
+        dialog->reject();
+      });
+      W().Export1->trigger();
+      QCOMPARE(offered, QString::fromLatin1(c.offered));
+    }
+    QVERIFY2(messages_.empty(), messages_.empty() ? "" : qPrintable(messages_.front()));
+  }
+
   // Each format the export dialog offers, vCard 3.0 first and chosen, writes its own file.
   void EachFormatOfTheExportDialog() {
     const std::string folder = quillory::testing::MakeTempFolder();
@@ -184,7 +212,7 @@ class TransferCommandsTest : public QObject {
          "\xEF\xBB\xBFSurname / Company,Christian Names,"},
         {&ExportDialog::CsvFormat, "d.csv", "NAME1,NAME2,STREET,"},
     };
-    QVERIFY2(ExportDialog('Q', 0, 3, nullptr).EveryEntry->isChecked(),
+    QVERIFY2(ExportDialog(QStringLiteral("Q"), 0, 3, nullptr).EveryEntry->isChecked(),
              "all entries when the letter has none");
     for (const Form& form : forms) {
       WhenModal<ExportDialog>([&](ExportDialog* dialog) {

@@ -189,10 +189,11 @@ TEST(EntrySearchTest, ThreadedSearchIsCompleteCancellableAndProgressive) {
     EXPECT_EQ(search.Total(), kEntries);
     ASSERT_TRUE(search.WaitForMore(0, std::chrono::seconds(10)));
     while (!search.Finished()) search.WaitForMore(search.FoundCount(), std::chrono::seconds(1));
-    const std::vector<std::uint32_t> found = search.FoundSince(0);
+    const std::vector<std::uint32_t> found = search.TakeFound();
     ASSERT_EQ(found.size(), 20u);
     for (std::size_t k = 0; k < found.size(); ++k) EXPECT_EQ(found[k], 7 + 1000 * k);
-    EXPECT_EQ(search.FoundSince(18), (std::vector<std::uint32_t>{18007, 19007}));
+    EXPECT_TRUE(search.TakeFound().empty());  // taken once: the search holds no copy
+    EXPECT_EQ(search.FoundCount(), 20u);
     EXPECT_EQ(search.Scanned(), kEntries);
     EXPECT_TRUE(search.Error().empty());
   }
