@@ -1,7 +1,7 @@
 // The engine and the datasets on a generated table, each figure beside the minimal scan of the
 // same file (bench/MinimalScan.h) so that a slow or busy machine shows as such and a regression
 // as a ratio. The table is folder/VESK.DBF, the folder given by QUILLORY_BENCH_FOLDER; it is
-// changed by the append, update, delete and command benchmarks (a few hundred records), which run
+// changed by the append, update, delete and command benchmarks (about 10,000 records), which run
 // last; bench/run_data_bench.sh runs those on a copy of the table.
 //
 // bench/run_data_bench.sh generates the tables, runs this and prints the ratios.
@@ -184,6 +184,21 @@ void BM_Append(benchmark::State& state) {
   SampleMemory();
 }
 BENCHMARK(BM_Append)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// A batch of 1,000 entries as an import appends it (its note, five flushes), table opened anew.
+void BM_AppendBatch(benchmark::State& state) {
+  int n = 0;
+  for (auto _ : state) {
+    int left = 1000;
+    AppendEntries(Folder(), [&](std::array<std::string, kEntryFieldCount>& values) {
+      values[0] = "Mbatch " + std::to_string(++n);
+      values[4] = "Benchton";
+      return left-- > 0;
+    });
+  }
+  SampleMemory();
+}
+BENCHMARK(BM_AppendBatch)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_Update(benchmark::State& state) {
   Program program('M');

@@ -30,6 +30,7 @@
 #include "data/TableFile.h"
 #include "toolkit/Application.h"
 #include "toolkit/MessageBoxes.h"
+#include "transfer/ImportDialogs.h"
 #include "transfer/TransferDialogs.h"
 
 namespace {

@@ -65,6 +65,7 @@ for n in "${sizes[@]}"; do
   write_folder[$n]=$work/w$n
 done
 printf 'NAME1,TOWN\nMimport row,Benchton\n' >"$work/one.csv"
+{ echo 'NAME1,TOWN'; for i in $(seq 1000); do echo "Mimport row $i,Benchton"; done; } >"$work/thousand.csv"
 folders=()
 for n in "${sizes[@]}"; do folders+=("$n" "${read_folder[$n]}" "${write_folder[$n]}"); done
 
@@ -79,7 +80,7 @@ tables = [(int(args[i]), args[i + 1], args[i + 2]) for i in range(0, len(args), 
 LETTER_SQL = 'select * from Vesk where Name1 like "M%"'
 READING = ("BM_MinimalScan|BM_OpenBoth|BM_LetterSwitch|BM_GridRows|BM_FindFirstResults|BM_FindAll|"
            "BM_Memory")
-WRITING = ("BM_MinimalScan|BM_Append|BM_Update|BM_Delete|BM_DeleteEntryCommand|"
+WRITING = ("BM_MinimalScan|BM_Append|BM_AppendBatch|BM_Update|BM_Delete|BM_DeleteEntryCommand|"
            "BM_AddEntryCommand|BM_AmendEntryCommand|BM_Memory")
 
 def benchmarks(folder, pattern):
@@ -143,6 +144,8 @@ for n, folder, writable in tables:
     for key, what in (("BM_Append", "append"), ("BM_Update", "update"), ("BM_Delete", "delete")):
         row(n, key, f"one {what} through Query1, fdatasync included", w[key]["ms"], wscan,
             "< 2.5 ms, flat")
+    row(n, "BM_AppendBatch", "a batch of 1,000 entries appended (table opened, 5 fdatasyncs)",
+        w["BM_AppendBatch"]["ms"], wscan, "flat")
     for key, what in (("BM_DeleteEntryCommand", "Delete Entry: delete, both refreshed"),
                       ("BM_AddEntryCommand", "Add Entry's store: append, refresh"),
                       ("BM_AmendEntryCommand", "Amend's store: edit, refresh")):
@@ -152,12 +155,15 @@ for n, folder, writable in tables:
         "scan": [os.path.join(bin_dir, "minimal_scan"), path, "M"],
         "query": [tool, "query", "--count", folder, LETTER_SQL],
         "import": [tool, "import", writable, os.path.join(work, "one.csv")],
+        "import1000": [tool, "import", writable, os.path.join(work, "thousand.csv")],
     })
     row(n, "p_scan", "whole process: minimal scan (C)", times["scan"], times["scan"])
     row(n, "p_query", "whole process: quillory-table query --count (M)", times["query"],
         times["scan"], "<= 1.5 x scan")
     row(n, "p_import", "whole process: quillory-table import of one row", times["import"],
         times["scan"], "flat")
+    row(n, "p_import1000", "whole process: quillory-table import of 1,000 rows",
+        times["import1000"], times["scan"], "flat")
     # The larger of the two benchmark processes' peaks.
     memory = max((w["BM_Memory"], b["BM_Memory"]), key=lambda m: m["peak_private_kb"])
     peak = memory["peak_private_kb"] / 1024
@@ -183,13 +189,15 @@ print_table(head, shown,
             "\n        (a cost that does not grow with the table stays near 1)")
 
 if plot:
-    shown_keys = ["scan", "p_scan", "p_query", "p_import", "open", "switch", "BM_GridRows/1",
-                  "BM_Append", "BM_Update", "BM_Delete", "BM_DeleteEntryCommand",
-                  "BM_AddEntryCommand", "BM_AmendEntryCommand"]
+    shown_keys = ["scan", "p_scan", "p_query", "p_import", "p_import1000", "open", "switch",
+                  "BM_GridRows/1", "BM_Append", "BM_AppendBatch", "BM_Update", "BM_Delete",
+                  "BM_DeleteEntryCommand", "BM_AddEntryCommand", "BM_AmendEntryCommand"]
     names = {"scan": "minimal scan (in process)", "p_scan": "minimal scan (whole C process)",
              "p_query": "quillory-table query --count", "p_import": "quillory-table import (1 row)",
              "open": "open Query1 + Table1", "switch": "letter switch + counts",
              "BM_GridRows/1": "grid rows (25 x 4)", "BM_Append": "one append",
+             "BM_AppendBatch": "a batch of 1,000 appended",
+             "p_import1000": "quillory-table import (1,000 rows)",
              "BM_Update": "one update", "BM_Delete": "one delete",
              "BM_DeleteEntryCommand": "Delete Entry", "BM_AddEntryCommand": "Add Entry's store",
              "BM_AmendEntryCommand": "Amend's store"}

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Makes a vCard file of 100,000 made-up cards (a generated table exported as vCard 4.0), then
-# times File, Import ... of it through the main window beside quillory-table import of the same
-# file in the same run, checks that the window stays responsive and shows its progress, and that
-# a cancelled import appends nothing. Runs under Xvfb when it is installed, else offscreen.
+# Makes a vCard file of 100,000 made-up cards (a generated table exported as vCard 3.0, as the
+# export writes it by default), then times File, Import ... of it through the main window beside
+# quillory-table import of the same file in the same run, checks that the window stays
+# responsive and shows its progress, and that a cancelled import appends nothing. Runs under Xvfb when it is installed, else offscreen.
 #
 # Usage: bench/run_import_bench.sh [BIN_DIR [CARDS [RUNS]]]
 #   BIN_DIR defaults to build/bin; CARDS to 100000; RUNS to 3.

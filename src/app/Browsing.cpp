@@ -23,10 +23,23 @@ Query& BrowsingContext::Query1() { return window_.Query1; }
 Table& BrowsingContext::Table1() { return window_.Table1; }
 DataSource& BrowsingContext::DataSource2() { return *window_.DataSource2; }
 
-std::optional<char> BrowsingContext::BrowsedLetter() const {
-  const int tab = window_.TabSet1->TabIndex();
-  if (tab < 0 || tab >= 26) return std::nullopt;
-  return char('A' + tab);
+std::optional<BrowseGroup> BrowsingContext::Browsed() const {
+  const std::string text = window_.Query1.SqlText();
+  if (text.compare(0, kLetterQueryPrefix.size(), kLetterQueryPrefix) != 0) return std::nullopt;
+  const std::string pattern = text.substr(kLetterQueryPrefix.size());
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (pattern == LetterPattern(letter)) {
+      return BrowseGroup{BrowseGroup::Kind::kLetter, std::string(1, letter)};
+    }
+  }
+  if (group_ && pattern == GroupPattern(*group_)) return group_;
+  return std::nullopt;
+}
+
+QString BrowsingContext::BrowsedCharacter() const {
+  const std::optional<BrowseGroup> group = Browsed();
+  if (!group || group->kind == BrowseGroup::Kind::kNoName) return QString();
+  return FromTableText(group->character, &window_.Query1);
 }
 
 std::function<std::optional<std::vector<std::uint32_t>>()> BrowsingContext::FindResult() {
@@ -51,7 +64,7 @@ void MainWindow::ShowRecord(std::uint32_t n) {
   const std::optional<BrowseGroup> group = GroupOfRecord(Table1, n);
   if (!group) throw AppError("The entry is no longer in the table: it was deleted since");
   if (group->kind == BrowseGroup::Kind::kLetter) {
-    const int tab = group->character - 'A';
+    const int tab = group->character[0] - 'A';
     const std::string sql = std::string(kLetterQueryPrefix) + GroupPattern(*group);
     if (TabSet1->TabIndex() != tab || Query1.SqlText() != sql || !Query1.Active()) {
       // The tab click's own steps, also when the tab is selected already but the grid shows
@@ -67,8 +80,9 @@ void MainWindow::ShowRecord(std::uint32_t n) {
     const QString banner = group->kind == BrowseGroup::Kind::kNoName
                                ? QStringLiteral("Browse Entries with no name")
                                : QStringLiteral("Browse Entries under '%1'")
-                                     .arg(FromTableText(std::string(1, group->character), &Query1));
+                                     .arg(FromTableText(group->character, &Query1));
     Panel1->setText(banner);
+    browsing_->NoteGroup(*group);
     SelectInitial(GroupPattern(*group));
     ShowEntryCounts();
   }

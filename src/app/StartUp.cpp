@@ -14,8 +14,13 @@ namespace quillory {
 
 namespace {
 
-const QString kSettingsKey = QStringLiteral("\\Software\\Mervane\\");
-const QString kSection = QStringLiteral("Quillory");
+const QString kSettingsKeyName = SettingsName(kSettingsKey);
+const QString kSection = SettingsName(kSettingsSection);
+const QString kLeftPos = SettingsName(kLeftPosValue);
+const QString kTopPos = SettingsName(kTopPosValue);
+const QString kWndWidth = SettingsName(kWndWidthValue);
+const QString kWndHeight = SettingsName(kWndHeightValue);
+const QString kDatabase = SettingsName(kDatabaseValue);
 
 // Folder names travel between the settings (text) and the datasets (file-system bytes).
 std::string ToFolder(const QString& folder) { return QFile::encodeName(folder).toStdString(); }
@@ -40,7 +45,7 @@ QString DefaultDatabaseFolder() {
 
 void MainWindow::FormCreate() {
   Registry settings;
-  settings.OpenKey(kSettingsKey, true);
+  settings.OpenKey(kSettingsKeyName, true);
   // A value of the wrong type raises and ends start-up here; what was read so far is noted.
   settings_known_.clear();
   auto read_integer = [&](const QString& name, int fallback) {
@@ -48,16 +53,15 @@ void MainWindow::FormCreate() {
     settings_known_ << name;
     return value;
   };
-  move(read_integer(QStringLiteral("LeftPos"), 100), y());
-  move(x(), read_integer(QStringLiteral("TopPos"), 100));
-  resize(read_integer(QStringLiteral("WndWidth"), 600), height());
-  resize(width(), read_integer(QStringLiteral("WndHeight"), 258));
+  move(read_integer(kLeftPos, 100), y());
+  move(x(), read_integer(kTopPos, 100));
+  resize(read_integer(kWndWidth, 600), height());
+  resize(width(), read_integer(kWndHeight, 258));
   // Both are closed still; a folder can be given only to a closed dataset.
   Table1.Close();
   Query1.Close();
-  QString folder =
-      settings.ReadString(kSection, QStringLiteral("Database"), DefaultDatabaseFolder());
-  settings_known_ << QStringLiteral("Database");
+  QString folder = settings.ReadString(kSection, kDatabase, DefaultDatabaseFolder());
+  settings_known_ << kDatabase;
   Query1.SetDatabaseName(ToFolder(folder));
   SetUpTable1(Table1, Query1.DatabaseName());
   // Query1 still holds its start text: every entry.
@@ -73,23 +77,22 @@ void MainWindow::FormCreate() {
 
 void MainWindow::FormClose() {
   Registry settings;
-  settings.OpenKey(kSettingsKey, true);
+  settings.OpenKey(kSettingsKeyName, true);
   auto write = [&](const QString& name, const QString& value) {
     if (settings_known_.contains(name)) settings.WriteString(kSection, name, value);
   };
-  write(QStringLiteral("LeftPos"), QString::number(x()));
-  write(QStringLiteral("TopPos"), QString::number(y()));
-  write(QStringLiteral("WndWidth"), QString::number(width()));
-  write(QStringLiteral("WndHeight"), QString::number(height()));
-  write(QStringLiteral("Database"), FromFolder(Query1.DatabaseName()));
+  write(kLeftPos, QString::number(x()));
+  write(kTopPos, QString::number(y()));
+  write(kWndWidth, QString::number(width()));
+  write(kWndHeight, QString::number(height()));
+  write(kDatabase, FromFolder(Query1.DatabaseName()));
   settings.CloseKey();
 }
 
 void MainWindow::Open1Click() {
   Registry settings;
-  settings.OpenKey(kSettingsKey, true);
-  OpenDialog1->setDirectory(
-      settings.ReadString(kSection, QStringLiteral("Database"), DefaultDatabaseFolder()));
+  settings.OpenKey(kSettingsKeyName, true);
+  OpenDialog1->setDirectory(settings.ReadString(kSection, kDatabase, DefaultDatabaseFolder()));
   OpenDialog1->selectFile(QString());
   if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
     // Only the folder of the chosen file counts; the table there is always VESK.DBF.
@@ -102,7 +105,7 @@ void MainWindow::Open1Click() {
 
 void MainWindow::OpenBook(const QString& folder) {
   Registry settings;
-  settings.OpenKey(kSettingsKey, true);
+  settings.OpenKey(kSettingsKeyName, true);
   MoveDatasetsTo(ToFolder(folder));
   StoreDatabase(settings);
   settings.CloseKey();
@@ -119,9 +122,9 @@ void MainWindow::MoveDatasetsTo(const std::string& folder) {
 }
 
 void MainWindow::StoreDatabase(Registry& settings) {
-  settings.WriteString(kSection, QStringLiteral("Database"), FromFolder(Query1.DatabaseName()));
-  if (!settings_known_.contains(QStringLiteral("Database"))) {
-    settings_known_ << QStringLiteral("Database");
+  settings.WriteString(kSection, kDatabase, FromFolder(Query1.DatabaseName()));
+  if (!settings_known_.contains(kDatabase)) {
+    settings_known_ << kDatabase;
   }
 }
 

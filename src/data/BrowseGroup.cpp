@@ -3,31 +3,30 @@
 #include "data/CodePage.h"
 #include "data/Dataset.h"
 #include "data/LetterQuery.h"
+#include "data/TextFold.h"
 
 namespace quillory {
 
-BrowseGroup GroupOfName1(std::string_view name1, bool fold_accents) {
+BrowseGroup GroupOfName1(std::string_view name1, std::string_view code_page) {
   if (name1.empty()) return {};
-  const char c = static_cast<char>(FoldByte(static_cast<std::uint8_t>(name1[0]), fold_accents));
-  if (c >= 'A' && c <= 'Z') return {BrowseGroup::Kind::kLetter, c};
+  std::string c = TextFold(code_page).FirstCharacter(name1);
+  if (c.size() == 1 && c[0] >= 'A' && c[0] <= 'Z') return {BrowseGroup::Kind::kLetter, c};
   return {BrowseGroup::Kind::kCharacter, c};
 }
-
-bool FoldsAccents(const Dataset& dataset) { return dataset.CodePage() == "windows-1252"; }
 
 std::string GroupPattern(const BrowseGroup& group) {
   switch (group.kind) {
     case BrowseGroup::Kind::kLetter:
-      return LetterPattern(group.character);
+      return LetterPattern(group.character[0]);
     case BrowseGroup::Kind::kNoName:
       return "\"\"";
     case BrowseGroup::Kind::kCharacter:
       break;
   }
-  const char c = group.character;
-  if (c == '%' || c == '_') return std::string("\"\\") + c + "%\" escape \"\\\"";
-  if (c == '"') return "\"\"\"%\"";
-  return std::string("\"") + c + "%\"";
+  const std::string& c = group.character;
+  if (c == "%" || c == "_") return "\"\\" + c + "%\" escape \"\\\"";
+  if (c == "\"") return "\"\"\"%\"";
+  return "\"" + c + "%\"";
 }
 
 std::optional<BrowseGroup> GroupOfRecord(Dataset& table, long long n) {
@@ -36,25 +35,12 @@ std::optional<BrowseGroup> GroupOfRecord(Dataset& table, long long n) {
   if (row < 0) return std::nullopt;
   for (int i = 0; i < table.FieldCount(); ++i) {
     if (EqualsIgnoringCase(table.Fields(i).FieldName(), "NAME1")) {
-      return GroupOfName1(table.RowValue(row, i), FoldsAccents(table));
+      return GroupOfName1(table.RowValue(row, i), table.CodePage());
     }
   }
   return std::nullopt;
 }
 
-int RowOfRecord(const Dataset& dataset, long long n) {
-  int low = 0, high = dataset.Active() ? dataset.DisplayRowCount() - 1 : -1;
-  while (low <= high) {
-    const int mid = low + (high - low) / 2;
-    const long long at = dataset.RecordNumber(mid);
-    if (at == n) return mid;
-    if (at < 0 || at > n) {
-      high = mid - 1;
-    } else {
-      low = mid + 1;
-    }
-  }
-  return -1;
-}
+int RowOfRecord(const Dataset& dataset, long long n) { return dataset.RowOfRecord(n); }
 
 }  // namespace quillory

@@ -19,19 +19,6 @@ char32_t CodePointOf(unsigned char byte) {
   return byte;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Base letters of Windows-1252 bytes 0xC0..0xFF after folding to upper case.
 constexpr std::string_view kAccentBase =
     "AAAAAAACEEEEIIIIDNOOOOO\xD7OUUUUY\xDESAAAAAAACEEEEIIIIDNOOOOO\xF7OUUUUY\xDEY";
@@ -54,6 +41,59 @@ const std::array<std::uint8_t, 256> kFoldAccents = MakeFoldTable(true);
 const std::array<std::uint8_t, 256> kFoldAscii = MakeFoldTable(false);
 
 }  // namespace
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp >= 0xDC80 && cp <= 0xDCFF) {
+    out += static_cast<char>(cp & 0xFF);  // a byte DecodeUtf8 found in no character
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+char32_t DecodeUtf8(std::string_view text, std::size_t& at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  }
+  int extra = 0;
+  char32_t cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1, cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2, cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3, cp = lead & 0x07;
+  }
+  bool good = extra > 0 && at + extra < text.size();
+  for (int k = 1; good && k <= extra; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[at + k]);
+    good = (next & 0xC0) == 0x80;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (good && (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
+    good = false;
+  }
+  if (!good) {
+    ++at;
+    return 0xDC00 | lead;
+  }
+  at += 1 + extra;
+  return cp;
+}
 
 bool IsUndefinedInCp1252(char32_t cp) { return cp >= 0x80 && cp < 0xA0 && kHigh[cp - 0x80] == 0; }
 
@@ -172,6 +212,47 @@ std::string CodePageOfLanguageDriver(std::uint8_t ldid) {
     default:  // 0x03, 0x57, 0x58, 0x59, none or unknown
       return "windows-1252";
   }
+}
+
+std::string CodePageOfCpg(std::string_view text) {
+  // The file may carry a byte order mark, blanks and a line break around the name.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::string name;
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') name += c;
+  }
+  name = ToUpperAscii(name);
+  if (name == "UTF-8" || name == "UTF8" || name == "65001") return std::string(kUtf8);
+  for (std::string_view prefix : {"ANSI", "WINDOWS-", "CP", "IBM", "OEM"}) {
+    if (name.rfind(prefix, 0) == 0) {
+      name.erase(0, prefix.size());
+      break;
+    }
+  }
+  if (name == "1252") return std::string(kWindows1252);
+  if (name == "1250" || name == "1251") return "windows-" + name;
+  if (name == "437" || name == "850" || name == "852") return "IBM" + name;
+  return {};
+}
+
+std::string CpgTextOf(std::string_view code_page) {
+  if (IsUtf8(code_page)) return std::string(kUtf8);
+  std::string number;
+  for (const char c : code_page) {
+    if (c >= '0' && c <= '9') number += c;
+  }
+  return number;
+}
+
+std::size_t CharacterCut(std::string_view text, std::size_t size, std::string_view code_page) {
+  if (text.size() <= size) return text.size();
+  if (!IsUtf8(code_page)) return size;
+  // Back over continuation bytes to the lead byte of the character that would be split.
+  std::size_t cut = size;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 && size - cut < 3) {
+    --cut;
+  }
+  return (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 ? size : cut;
 }
 
 std::uint8_t FoldByte(std::uint8_t byte, bool accents) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,9 +22,32 @@ std::string Utf8ToCp1252(std::string_view utf8, bool* ok);
 bool IsUndefinedInCp1252(char32_t cp);
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
 bool IsValidUtf8(std::string_view text);
+// One character of UTF-8 text at `at` (advanced past it). A byte that begins no well-formed
+// character gives 0xDC00 + the byte and advances by one, so that it stands only for itself.
+char32_t DecodeUtf8(std::string_view text, std::size_t& at);
+// The UTF-8 of one character; a 0xDC80..0xDCFF from DecodeUtf8 gives its byte back.
+void AppendUtf8(std::string& out, char32_t cp);
 // Windows-1252 to UTF-8. The five bytes that Windows-1252 leaves undefined pass as U+0081 etc.,
 // so that reading never loses a byte another program wrote.
 std::string Cp1252ToUtf8(std::string_view cp1252);
+
+// The names of the two code pages new tables are made in.
+inline constexpr std::string_view kWindows1252 = "windows-1252";
+inline constexpr std::string_view kUtf8 = "UTF-8";
+inline bool IsUtf8(std::string_view code_page) { return code_page == kUtf8; }
+
+// The code page a .cpg file beside a table names, the way dBase readers that honour one read it:
+// "UTF-8", "UTF8" or "65001"; a Windows or DOS code page by number ("1252", "ANSI 1251",
+// "CP850", "windows-1250", "IBM437"). The result is a name CodePageOfLanguageDriver also gives
+// (or "UTF-8"); empty when the text names no code page this program can hold text in.
+std::string CodePageOfCpg(std::string_view text);
+// What a .cpg file holds for a code page: "UTF-8", or the Windows/DOS number ("1252").
+std::string CpgTextOf(std::string_view code_page);
+
+// How many bytes of text fit into `size` bytes without cutting a character of the code page in
+// two: in UTF-8 the cut moves back to the start of the character it would split; in a
+// single-byte code page it is min(size, text.size()).
+std::size_t CharacterCut(std::string_view text, std::size_t size, std::string_view code_page);
 
 // The code page named by a table header's language driver byte (offset 29), as a name ICU and
 // Qt know: "windows-1252", "IBM437", "IBM850", "IBM852", "windows-1250", "windows-1251".

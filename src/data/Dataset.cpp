@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "data/AppError.h"
 #include "data/CodePage.h"
@@ -268,6 +269,43 @@ void Dataset::MoveTo(int row) {
   impl_->RecordChanged();
 }
 
+int Dataset::RowOfRecord(long long n) const {
+  if (!Active() || n < 0 || n >= DatasetResult::kNoRecord) return -1;
+  return impl_->result.RowOf(static_cast<std::uint32_t>(n));
+}
+
+void Dataset::SortRows(int field_index, bool descending) {
+  impl_->RequireOpen();
+  impl_->Settle();
+  std::optional<DatasetResult::Sort> sort;
+  if (field_index >= 0 && field_index < static_cast<int>(impl_->info.size()) &&
+      impl_->info[field_index].file_index >= 0) {
+    sort = DatasetResult::Sort{impl_->info[field_index].file_index, descending};
+  }
+  impl_->result.SortBy(sort);
+  impl_->DataSetChanged();
+}
+
+int Dataset::SortField() const {
+  const auto& sort = impl_->result.Sorting();
+  if (!Active() || !sort) return -1;
+  for (std::size_t i = 0; i < impl_->info.size(); ++i) {
+    if (impl_->info[i].file_index == sort->file_field) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool Dataset::SortDescending() const {
+  const auto& sort = impl_->result.Sorting();
+  return Active() && sort && sort->descending;
+}
+
+void Dataset::PutInNameOrder(std::vector<std::uint32_t>& records) const {
+  if (!Active()) return;
+  impl_->result.FollowIndex();
+  impl_->result.Index().PutInNameOrder(records);
+}
+
 long long Dataset::RecordNumber(int row) const {
   if (!Active() || row < 0 || row >= impl_->result.Count()) return -1;
   return impl_->result.RecordAt(row);
@@ -402,8 +440,8 @@ void Dataset::Delete() {
 }
 
 std::string Dataset::CodePage() const {
-  if (!impl_->result.Attached()) return "windows-1252";
-  return CodePageOfLanguageDriver(impl_->result.Layout().language_driver);
+  if (!impl_->result.Attached()) return std::string(kWindows1252);
+  return impl_->result.Layout().code_page;
 }
 
 void Dataset::AddLink(DataLink* link) {
@@ -437,7 +475,8 @@ void Field::SetAsString(const std::string& text) {
   if (!impl.Editing()) throw AppError(kNotEditingMessage);
   const int file_index = impl.info[index_].file_index;
   if (file_index < 0) return;
-  PutFieldValue(impl.buffer, impl.result.Layout().fields[file_index], text);
+  const DbfLayout& layout = impl.result.Layout();
+  PutFieldValue(impl.buffer, layout.fields[file_index], text, layout.code_page);
   owner_.modified_ = true;
 }
 
@@ -502,6 +541,7 @@ void Table::OpenResult() {
   if (path.empty())
     throw AppError(MissingTableMessage(database_name_, table_name_), ErrorKind::kMissing);
   Result().Attach(path);
+  Result().SetFileOrder(true);
   // A table takes whatever fields the file has. Reopening the same layout keeps its Field
   // objects, so that references to them stay good.
   const DbfLayout& layout = Result().Layout();

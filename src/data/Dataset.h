@@ -19,7 +19,8 @@ class Field;
 // A dataset over the table file VESK.DBF: the live query Query1 or the table Table1.
 //
 // Rows are the live records of the result, numbered 0..RecordCount()-1 in the order the engine
-// delivers them (file order). One of them is current (RecNo), or none when the result is empty.
+// delivers them: name order (NAME1, NAME2, record number, as the letter query folds; see
+// TableIndex) for a query, file order for a table. One of them is current (RecNo), or none when the result is empty.
 // The dataset keeps no copy of the rows: values are read from the file when asked for. The one
 // buffer it holds is the current record while it is being edited or inserted.
 //
@@ -35,6 +36,10 @@ class Field;
 //   "Cannot perform this operation on an empty dataset"
 //   "%s: Field '%s' not found"                  (dataset name, field name)
 //   "Field '%s' is not of the expected type"    (display label, or field name when none)
+//
+// Threads: a dataset, its result and its fields belong to the thread that made them (the window's
+// thread in the program). Work on a worker thread opens its own DbfTable on the folder instead
+// (the import and export do); see BackgroundWork.h.
 class Dataset {
  public:
   explicit Dataset(std::string name);
@@ -66,6 +71,19 @@ class Dataset {
   void MoveTo(int row);
   // The file's record number (from 0) of a row, or -1; for tools and tests.
   long long RecordNumber(int row) const;
+  // The row that shows the file's record n, or -1.
+  int RowOfRecord(long long n) const;
+  // Sorts the rows by one field's value (field_index counts Fields(); letter case, and in a
+  // Windows-1252 table accents, ignored; equal values in name order), ascending or descending,
+  // keeping the current record; -1 for name order again. A pending change is settled first. The
+  // sort holds through Refresh until the dataset is closed (a new letter comes in name order).
+  void SortRows(int field_index, bool descending);
+  // The field the rows are sorted by (-1: name order), and whether descending.
+  int SortField() const;
+  bool SortDescending() const;
+  // Puts record numbers of the dataset's file in name order (records that are not live last, as
+  // given); on a closed dataset leaves them as they are.
+  void PutInNameOrder(std::vector<std::uint32_t>& records) const;
 
   // Reads one value of any row without making it current, for a grid that draws only what it
   // shows. field_index counts Fields(). Text is in the table's code page, trailing blanks cut.
@@ -89,7 +107,8 @@ class Dataset {
   // packed it away.
   void Delete();
 
-  // The code page of the table's text, as a name that ICU knows ("windows-1252", "IBM850").
+  // The code page of the table's text, as a name that ICU and iconv know ("windows-1252",
+  // "IBM850", "UTF-8"): the table's own (DbfLayout::code_page), Windows-1252 while closed.
   std::string CodePage() const;
 
   void AddLink(DataLink* link);

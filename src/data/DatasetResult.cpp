@@ -7,12 +7,10 @@
 #include "data/DbfTable.h"
 #include "data/LocalSql.h"
 #include "data/TableIndex.h"
+#include "data/TextFold.h"
 
 namespace quillory {
 namespace {
-
-unsigned char FoldAccents(unsigned char c) { return FoldByte(c, true); }
-unsigned char FoldAscii(unsigned char c) { return FoldByte(c, false); }
 
 // A scan of the file that keeps the live records whose field matches a LIKE pattern.
 struct LikeScan {
@@ -21,7 +19,7 @@ struct LikeScan {
   std::size_t width;
   std::string_view pattern;
   std::optional<char> escape;
-  unsigned char (*fold)(unsigned char);
+  const TextFold* fold;
   std::vector<std::uint32_t>* rows;
 };
 
@@ -31,9 +29,16 @@ void VisitLike(const unsigned char* records, std::uint32_t first, std::uint32_t 
   for (std::uint32_t i = 0; i < count; ++i, records += scan->record_length) {
     if (records[0] == kDbfDeleted) continue;
     std::string_view raw(reinterpret_cast<const char*>(records) + scan->offset, scan->width);
-    if (LikeMatches(TrimFieldValue(raw), scan->pattern, scan->fold, scan->escape))
+    if (scan->fold->Like(TrimFieldValue(raw), scan->pattern, scan->escape))
       scan->rows->push_back(first + i);
   }
+}
+
+// Whether everything after the character at `at` of a pattern is %, and there is something: a
+// character of several bytes in a UTF-8 pattern, which LikeFixedFirst reads as its first byte.
+bool RestIsAny(std::string_view pattern, std::size_t at) {
+  DecodeUtf8(pattern, at);
+  return at < pattern.size() && pattern.find_first_not_of('%', at) == std::string_view::npos;
 }
 
 }  // namespace
@@ -50,6 +55,7 @@ void DatasetResult::Detach() {
   table_.reset();
   index_.reset();
   condition_.reset();
+  sort_.reset();
   std::vector<std::uint32_t>().swap(rows_);
   whole_table_ = false;
   current_ = -1;
@@ -63,10 +69,6 @@ void DatasetResult::SetCondition(int file_field, std::string like_pattern,
   condition_ = Condition{file_field, std::move(like_pattern), escape};
 }
 
-unsigned char (*DatasetResult::Fold() const)(unsigned char) {
-  return index_ && index_->fold_accents ? FoldAccents : FoldAscii;
-}
-
 void DatasetResult::Evaluate() {
   whole_table_ = !condition_;
   if (whole_table_) {
@@ -75,16 +77,52 @@ void DatasetResult::Evaluate() {
     rows_.clear();
     EvaluateCondition();
   }
+  if (sort_) ApplySort();
   rows_generation_ = index_->generation;
   cached_record_ = kNoRecord;
 }
 
+void DatasetResult::SortBy(std::optional<Sort> sort) {
+  const std::uint32_t was = current_ >= 0 && current_ < Count() ? RecordAt(current_) : kNoRecord;
+  sort_ = sort;
+  Evaluate();
+  const int row = was == kNoRecord ? -1 : RowOf(was);
+  current_ = row >= 0 ? row : (Count() > 0 ? 0 : -1);
+}
+
+// Each row's value read once, folded; a stable sort keeps equal values in name order.
+void DatasetResult::ApplySort() {
+  if (whole_table_) {
+    rows_.resize(index_->live);
+    for (std::uint32_t row = 0; row < index_->live; ++row) {
+      rows_[row] = file_order_ ? index_->LiveRecordAt(row) : index_->NameOrderRecordAt(row);
+    }
+  }
+  const DbfField& field = table_->Layout().fields[sort_->file_field];
+  std::vector<std::pair<std::string, std::uint32_t>> keyed(rows_.size());
+  std::string record;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    keyed[i].second = rows_[i];
+    if (!table_->ReadRecord(rows_[i], record)) continue;
+    std::string& key = keyed[i].first;
+    key = TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
+    for (char& c : key) c = static_cast<char>(index_->fold[static_cast<unsigned char>(c)]);
+  }
+  const bool descending = sort_->descending;
+  std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+    return descending ? b.first < a.first : a.first < b.first;
+  });
+  for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i] = keyed[i].second;
+}
+
 int DatasetResult::Count() const {
-  return static_cast<int>(whole_table_ ? index_->live : rows_.size());
+  return static_cast<int>(ListsRows() ? rows_.size() : index_->live);
 }
 
 std::uint32_t DatasetResult::RecordAt(int row) const {
-  return whole_table_ ? index_->LiveRecordAt(static_cast<std::uint32_t>(row)) : rows_[row];
+  if (ListsRows()) return rows_[row];
+  const auto at = static_cast<std::uint32_t>(row);
+  return file_order_ ? index_->LiveRecordAt(at) : index_->NameOrderRecordAt(at);
 }
 
 void DatasetResult::EvaluateCondition() {
@@ -93,12 +131,19 @@ void DatasetResult::EvaluateCondition() {
   const std::string& pattern = condition_->pattern;
   const bool on_name1 = field.offset == index_->name1_offset;
   const std::optional<char> escape = condition_->escape;
+  const TextFold& fold = index_->text_fold;
   const std::optional<LikeFirst> first = LikeFixedFirst(pattern, escape);
-  const unsigned char key = first ? Fold()(first->byte) : 0;
+  // The key of the pattern's first character: the byte LikeFixedFirst found begins it.
+  const std::size_t first_at = first && pattern[0] != static_cast<char>(first->byte) ? 1 : 0;
+  const unsigned char key =
+      first ? fold.FirstKey(reinterpret_cast<const unsigned char*>(pattern.data()) + first_at,
+                            pattern.size() - first_at)
+            : 0;
   if (on_name1 && first && first->byte != 0 && key != ' ' && key != TableIndex::kDeleted) {
     // The index knows every record's first letter: only its candidates need a look, and none at
-    // all when the rest of the pattern is only %.
-    const bool rest_is_any = first->rest_is_any;
+    // all when the rest of the pattern is only % and the key stands for one character only.
+    const bool rest_is_any = fold.KeyIsExact(key) &&
+                             (first->rest_is_any || (fold.Utf8() && RestIsAny(pattern, first_at)));
     const std::vector<std::uint32_t>& candidates = index_->by_key[key];
     if (rest_is_any) {
       rows_.assign(candidates.begin(), candidates.end());
@@ -109,7 +154,7 @@ void DatasetResult::EvaluateCondition() {
       if (!table_->ReadRecord(n, record) || record[0] == kDbfDeleted) continue;
       std::string_view value =
           TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
-      if (!LikeMatches(value, pattern, Fold(), escape)) continue;
+      if (!fold.Like(value, pattern, escape)) continue;
       rows_.push_back(n);
     }
   } else {
@@ -118,16 +163,26 @@ void DatasetResult::EvaluateCondition() {
                   static_cast<std::size_t>(field.width),
                   pattern,
                   escape,
-                  Fold(),
+                  &fold,
                   &rows_};
     table_->Scan(0, static_cast<std::uint32_t>(keys.size()), VisitLike, &scan);
+    if (!file_order_) PutInNameOrder();
   }
 }
 
+// The rows of a scan, found in file order, in name order.
+void DatasetResult::PutInNameOrder() { index_->PutInNameOrder(rows_); }
+
 int DatasetResult::RowOf(std::uint32_t n) const {
-  if (whole_table_) return static_cast<int>(index_->PositionOfLive(n));
-  auto it = std::lower_bound(rows_.begin(), rows_.end(), n);
-  return it != rows_.end() && *it == n ? static_cast<int>(it - rows_.begin()) : -1;
+  if (sort_) {
+    const auto it = std::find(rows_.begin(), rows_.end(), n);
+    return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+  }
+  if (whole_table_) {
+    return static_cast<int>(file_order_ ? index_->PositionOfLive(n)
+                                        : index_->NameOrderPositionOf(*table_, n));
+  }
+  return static_cast<int>(index_->FindInList(rows_, *table_, n));
 }
 
 void DatasetResult::Reevaluate() {
@@ -146,6 +201,10 @@ void DatasetResult::FollowFile() {
   if (!whole_table_ || !table_) return;
   if (!table_->LooksUnchanged()) CatchUpIndex(*index_, *table_);
   if (rows_generation_ != index_->generation) Reevaluate();
+}
+
+void DatasetResult::FollowIndex() {
+  if (table_ && !table_->LooksUnchanged()) CatchUpIndex(*index_, *table_);
 }
 
 const std::string* DatasetResult::RecordOfRow(int row) const {
@@ -176,14 +235,19 @@ void DatasetResult::PostedRecord(std::uint32_t n) {
     Evaluate();
     current_ = RowOf(n);
   } else {
-    rows_.push_back(n);
-    current_ = Count() - 1;
+    std::string record;
+    std::size_t at = rows_.size();
+    if (!sort_ && table_->ReadRecord(n, record)) {  // a sorted one gets it last
+      at = index_->NamePlace(rows_, *table_, reinterpret_cast<const unsigned char*>(record.data()), n);
+    }
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), n);
+    current_ = static_cast<int>(at);
     rows_generation_ = index_->generation;
   }
 }
 
 void DatasetResult::DropRow(int row, bool rows_were_in_step) {
-  if (!whole_table_) rows_.erase(rows_.begin() + row);  // else the index dropped it already
+  if (ListsRows()) rows_.erase(rows_.begin() + row);  // else the index dropped it already
   OwnWriteSeen(rows_were_in_step);
   current_ = std::min(current_, Count() - 1);
 }

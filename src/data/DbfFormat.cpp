@@ -92,6 +92,7 @@ DbfLayout ReadPrefix(const unsigned char* p, const std::string& path) {
   layout.header_length = ReadLe16(p + 8);
   layout.record_length = ReadLe16(p + 10);
   layout.language_driver = p[29];
+  layout.code_page = CodePageOfLanguageDriver(layout.language_driver);
   return layout;
 }
 
@@ -239,7 +240,7 @@ std::string DbfDateAndCount(std::uint32_t record_count) {
   return out;
 }
 
-std::string MakeDbfHeader(const std::vector<DbfField>& fields) {
+std::string MakeDbfHeader(const std::vector<DbfField>& fields, std::uint8_t language_driver) {
   const std::size_t header_length = kDbfPrefixSize + kDbfDescriptorSize * fields.size() + 1;
   std::string out(header_length + 1, '\0');
   out[0] = static_cast<char>(kDbfVersionPlain);
@@ -248,7 +249,7 @@ std::string MakeDbfHeader(const std::vector<DbfField>& fields) {
   for (const DbfField& f : fields) record_length += static_cast<std::uint32_t>(f.width);
   PutLe16(out, 8, static_cast<std::uint32_t>(header_length));
   PutLe16(out, 10, record_length);
-  out[29] = static_cast<char>(kDbfLanguageWindows1252);
+  out[29] = static_cast<char>(language_driver);
   std::uint32_t offset = 1;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::size_t at = kDbfPrefixSize + kDbfDescriptorSize * i;
@@ -271,9 +272,10 @@ std::string_view TrimFieldValue(std::string_view raw) {
   return raw.substr(0, n);
 }
 
-void PutFieldValue(std::string& record, const DbfField& field, std::string_view text) {
+void PutFieldValue(std::string& record, const DbfField& field, std::string_view text,
+                   std::string_view code_page) {
   const std::size_t width = static_cast<std::size_t>(field.width);
-  const std::size_t n = std::min(width, text.size());
+  const std::size_t n = CharacterCut(text, width, code_page);
   record.replace(field.offset, n, text.substr(0, n));
   std::fill(record.begin() + field.offset + n, record.begin() + field.offset + width, ' ');
 }

@@ -15,7 +15,8 @@ namespace quillory {
 //          4-7  record count, deleted records included (uint32, little-endian)
 //          8-9  header length = offset of the first record
 //          10-11 record length, the deletion flag included (1 + sum of the field widths)
-//          29   language driver (code page), 0x03 = Windows-1252
+//          29   language driver (code page), 0x03 = Windows-1252, 0x00 = none (a UTF-8 table:
+//               its code page is in the .cpg file beside it, see DbfTable::Open)
 //   32 ...      one 32-byte descriptor per field: name (11 bytes, NUL-padded), type (1),
 //               offset in the record (4, ignored on reading), width (1), decimals (1)
 //               and a 0x0D after the last one; anything up to the header length is ignored
@@ -34,6 +35,7 @@ inline constexpr char kDbfLive = ' ';
 inline constexpr char kDbfDeleted = '*';
 inline constexpr std::uint8_t kDbfVersionPlain = 0x03;
 inline constexpr std::uint8_t kDbfLanguageWindows1252 = 0x03;
+inline constexpr std::uint8_t kDbfLanguageNone = 0x00;
 
 struct DbfField {
   std::string name;  // as stored (letter case kept)
@@ -49,6 +51,10 @@ struct DbfLayout {
   std::uint32_t header_length = 0;
   std::uint32_t record_length = 0;
   std::uint8_t language_driver = 0;
+  // The code page of the table's text, as CodePageOfLanguageDriver names it or "UTF-8": from the
+  // language driver here, from a .cpg file beside the table when DbfTable::Open finds one. Every
+  // conversion of the table's text asks this.
+  std::string code_page;
   std::vector<DbfField> fields;
 
   // Index of the field named name (letter case ignored), or -1.
@@ -74,9 +80,11 @@ std::string ShortFileFault(std::uint32_t count, std::uint64_t file_size,
 // stored in the first 32 bytes, bounded by the file size (and by the largest header, 65535).
 std::size_t DbfHeaderBytesWanted(std::string_view prefix, std::uint64_t file_size);
 
-// A fresh header of a table with these character fields and no records: version 0x03,
-// language driver 0x03, today's date, true field offsets, then the 0x0D and the 0x1A end marker.
-std::string MakeDbfHeader(const std::vector<DbfField>& fields);
+// A fresh header of a table with these character fields and no records: version 0x03, the
+// language driver (0x03 for Windows-1252, 0x00 for a UTF-8 table), today's date, true field
+// offsets, then the 0x0D and the 0x1A end marker.
+std::string MakeDbfHeader(const std::vector<DbfField>& fields,
+                          std::uint8_t language_driver = kDbfLanguageWindows1252);
 
 // The 7 bytes at offset 1: today's date (year - 1900, month, day) and the record count.
 std::string DbfDateAndCount(std::uint32_t record_count);
@@ -84,8 +92,10 @@ std::string DbfDateAndCount(std::uint32_t record_count);
 // Value of a character field as read: trailing blanks (and NUL padding) cut, leading kept.
 std::string_view TrimFieldValue(std::string_view raw);
 
-// Writes text into a record's field: cut to the width, padded with blanks.
-void PutFieldValue(std::string& record, const DbfField& field, std::string_view text);
+// Writes text (bytes of the code page) into a record's field: cut to the width, never inside a
+// character, and padded with blanks.
+void PutFieldValue(std::string& record, const DbfField& field, std::string_view text,
+                   std::string_view code_page);
 
 std::uint32_t ReadLe32(const unsigned char* p);
 std::uint16_t ReadLe16(const unsigned char* p);

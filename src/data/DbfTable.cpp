@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "data/AppError.h"
+#include "data/TableFile.h"
 
 namespace quillory {
 namespace {
@@ -28,6 +29,57 @@ std::int64_t ModificationTimeNs(const struct stat& st) {
 }
 
 constexpr off_t kLockBase = 1'000'000'000;
+
+// The note an append of several records keeps after the records' closing 0x1A, as the last
+// bytes of the file, while it writes them and makes them part of the table (see AppendRecords):
+//   0  "QBATCH01"   8  first record (LE32)   12  number of records (LE32)
+//   16 the first record's own flag   17 1 once every record is on the disk, else 0
+//   18 zeros   24 FNV-1a hash of bytes 0..23 (LE64)
+// Every reader ignores bytes after the 0x1A, so it changes nothing for them; the hash tells a
+// note cut short by a power cut from a whole one.
+constexpr std::size_t kBatchNoteSize = 32;
+constexpr char kBatchNoteMagic[] = "QBATCH01";
+
+std::uint64_t Fnv1a(const unsigned char* data, std::size_t size) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001b3ull;
+  return hash;
+}
+
+void PutLe(unsigned char* p, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+std::string MakeBatchNote(std::uint32_t first, std::uint32_t count, char first_flag,
+                          bool complete) {
+  unsigned char note[kBatchNoteSize] = {};
+  std::memcpy(note, kBatchNoteMagic, 8);
+  PutLe(note + 8, first, 4);
+  PutLe(note + 12, count, 4);
+  note[16] = static_cast<unsigned char>(first_flag);
+  note[17] = complete ? 1 : 0;
+  PutLe(note + 24, Fnv1a(note, 24), 8);
+  return std::string(reinterpret_cast<const char*>(note), kBatchNoteSize);
+}
+
+struct BatchNote {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  char first_flag = kDbfLive;
+  bool complete = false;
+};
+
+bool ParseBatchNote(const unsigned char* note, BatchNote& out) {
+  std::uint64_t hash = 0;
+  for (int i = 7; i >= 0; --i) hash = hash << 8 | note[24 + i];
+  if (std::memcmp(note, kBatchNoteMagic, 8) != 0 || hash != Fnv1a(note, 24)) return false;
+  out.first = ReadLe32(note + 8);
+  out.count = ReadLe32(note + 12);
+  out.first_flag = static_cast<char>(note[16]);
+  out.complete = note[17] == 1;
+  return out.count >= 1 && static_cast<std::uint64_t>(out.first) + out.count <= 0xFFFFFFFFu;
+}
+
 constexpr auto kHeaderLockPatience = std::chrono::seconds(5);
 
 std::atomic<WriteObserver*> write_observer{nullptr};
@@ -111,24 +163,56 @@ class HeaderLock {
 };
 
 // A shortened file under a mapping raises SIGBUS on access; the scan turns that into an error.
+// The handler is the process's, but the jump is the scanning thread's own: a SIGBUS is delivered
+// to the thread that touched the page, which jumps back into its own scan. Scans on several
+// threads at once share one installation, counted: the first installs it, the last puts the
+// handler from before back, so that no scan ends another's protection.
 thread_local sigjmp_buf* scan_jump = nullptr;
+std::mutex bus_handler_mutex;
+int bus_handler_users = 0;         // scans running now, on any thread
+struct sigaction bus_previous {};  // the handler before the first of them
 
-void OnBusError(int signal, siginfo_t*, void*) {
+void OnBusError(int signal, siginfo_t* info, void* context) {
   if (scan_jump) siglongjmp(*scan_jump, 1);
+  // Not a scan's page: what the process had before decides.
+  if ((bus_previous.sa_flags & SA_SIGINFO) && bus_previous.sa_sigaction != nullptr) {
+    bus_previous.sa_sigaction(signal, info, context);
+    return;
+  }
+  if (bus_previous.sa_handler != SIG_DFL && bus_previous.sa_handler != SIG_IGN &&
+      bus_previous.sa_handler != nullptr) {
+    bus_previous.sa_handler(signal);
+    return;
+  }
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
 
-// Plain calls with no objects to destroy, so that the jump out of them is sound.
+// Holds the SIGBUS handler installed for as long as it lives.
+class BusErrorHandler {
+ public:
+  BusErrorHandler() {
+    std::lock_guard<std::mutex> guard(bus_handler_mutex);
+    if (bus_handler_users++ > 0) return;
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &bus_previous);
+  }
+  ~BusErrorHandler() {
+    std::lock_guard<std::mutex> guard(bus_handler_mutex);
+    if (--bus_handler_users == 0) sigaction(SIGBUS, &bus_previous, nullptr);
+  }
+  BusErrorHandler(const BusErrorHandler&) = delete;
+  BusErrorHandler& operator=(const BusErrorHandler&) = delete;
+};
+
+// Plain calls with no objects to destroy, so that the jump out of them is sound. The caller
+// holds a BusErrorHandler.
 bool GuardedScan(const unsigned char* base, std::uint32_t first, std::uint32_t last,
                  std::uint32_t record_length, DbfTable::ScanVisitor visit, void* context) {
   sigjmp_buf jump;
-  struct sigaction action {
-  }, previous{};
-  action.sa_sigaction = OnBusError;
-  action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGBUS, &action, &previous);
   bool ok = true;
   if (sigsetjmp(jump, 1) == 0) {
     scan_jump = &jump;
@@ -143,7 +227,6 @@ bool GuardedScan(const unsigned char* base, std::uint32_t first, std::uint32_t l
     ok = false;
   }
   scan_jump = nullptr;
-  sigaction(SIGBUS, &previous, nullptr);
   return ok;
 }
 
@@ -180,12 +263,68 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path) {
   table->inode_ = st.st_ino;
   std::string head = ReadHead(table->fd_, static_cast<std::uint64_t>(st.st_size));
   table->layout_ = ParseDbfHeader(head, static_cast<std::uint64_t>(st.st_size), path);
+  table->layout_.code_page = CodePageOfTableFile(path, table->layout_.code_page);
   table->signature_.size = static_cast<std::uint64_t>(st.st_size);
   table->signature_.mtime_ns = ModificationTimeNs(st);
   table->signature_.record_count = table->layout_.record_count;
   table->signature_.header_length = table->layout_.header_length;
   table->signature_.record_length = table->layout_.record_length;
+  // Only a file longer than its records and end marker can hold an append's note.
+  if (table->writable_ &&
+      table->signature_.size >=
+          table->layout_.RecordOffset(table->layout_.record_count) + 1 + kBatchNoteSize) {
+    // Under the append lock, so that the batch of a copy that is still appending is left to it;
+    // a copy that was killed holds no lock any more.
+    if (OfdLock(table->fd_, F_WRLCK, kLockBase) != LockResult::kBusy) {
+      try {
+        table->Probe();
+        table->FinishInterruptedBatch();
+      } catch (...) {
+        OfdLock(table->fd_, F_UNLCK, kLockBase);
+        throw;
+      }
+      OfdLock(table->fd_, F_UNLCK, kLockBase);
+    }
+  }
   return table;
+}
+
+void DbfTable::FinishInterruptedBatch() {
+  const std::uint64_t size = signature_.size;
+  const std::uint32_t count = layout_.record_count;
+  if (size < layout_.RecordOffset(count) + 1 + kBatchNoteSize) return;
+  unsigned char bytes[kBatchNoteSize];
+  BatchNote note;
+  if (pread(fd_, bytes, sizeof bytes, static_cast<off_t>(size - kBatchNoteSize)) !=
+          static_cast<ssize_t>(sizeof bytes) ||
+      !ParseBatchNote(bytes, note)) {
+    return;  // no note, or one cut short before the batch could show
+  }
+  const std::uint64_t end = layout_.RecordOffset(note.first + note.count);
+  char flag = 0, marker = 0;
+  if (end + 1 + kBatchNoteSize != size ||
+      pread(fd_, &flag, 1, static_cast<off_t>(layout_.RecordOffset(note.first))) != 1 ||
+      pread(fd_, &marker, 1, static_cast<off_t>(end)) != 1) {
+    return;  // the file changed since, in ways the note does not describe
+  }
+  if (count == note.first + note.count && note.complete &&
+      marker == static_cast<char>(kDbfEndOfFile)) {
+    // The count reached the batch: counting readers may have seen it, so it is finished. Its
+    // records were flushed before the note was written.
+    if (flag == static_cast<char>(kDbfEndOfFile)) {
+      WriteAt(&note.first_flag, 1, layout_.RecordOffset(note.first));
+      Sync();
+    }
+    Truncate(end + 1);
+    Sync();
+  } else if (count == note.first && flag == static_cast<char>(kDbfEndOfFile)) {
+    // The count never reached it and the end marker before it hides it from every reader:
+    // nobody saw it, and it goes, giving its space back (a kill while the records were being
+    // written leaves them so too).
+    Truncate(layout_.RecordOffset(count) + 1);
+    Sync();
+  }
+  Stamp();
 }
 
 DbfTable::~DbfTable() {
@@ -270,19 +409,31 @@ std::uint32_t DbfTable::ReadRecords(std::uint32_t first, std::uint32_t count,
 
 void DbfTable::Scan(std::uint32_t first, std::uint32_t last, ScanVisitor visit,
                     void* context) const {
-  if (first >= last) return;
-  const std::uint64_t begin = layout_.RecordOffset(first);
-  const std::uint64_t end = layout_.RecordOffset(last);
+  // Mapped a window at a time: the pages of a mapping count as the process's memory for as long
+  // as it lasts, and a scan of a large table must not hold the whole file at once.
+  constexpr std::uint64_t kWindowBytes = 4u << 20;
+  const std::uint32_t window =
+      static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kWindowBytes / layout_.record_length));
   const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  const std::uint64_t map_begin = begin / page * page;
-  const std::size_t map_size = static_cast<std::size_t>(end - map_begin);
-  void* map = mmap(nullptr, map_size, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(map_begin));
-  if (map == MAP_FAILED) throw SystemFault("Cannot read table " + path_, errno);
-  madvise(map, map_size, MADV_SEQUENTIAL);
-  const bool ok = GuardedScan(static_cast<const unsigned char*>(map) + (begin - map_begin), first,
-                              last, layout_.record_length, visit, context);
-  munmap(map, map_size);
-  if (!ok) throw AppError("Table " + path_ + " was shortened by another program while being read");
+  for (std::uint32_t from = first; from < last;) {
+    const std::uint32_t to = from + std::min(window, last - from);
+    const std::uint64_t begin = layout_.RecordOffset(from);
+    const std::uint64_t end = layout_.RecordOffset(to);
+    const std::uint64_t map_begin = begin / page * page;
+    const std::size_t map_size = static_cast<std::size_t>(end - map_begin);
+    void* map =
+        mmap(nullptr, map_size, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(map_begin));
+    if (map == MAP_FAILED) throw SystemFault("Cannot read table " + path_, errno);
+    madvise(map, map_size, MADV_SEQUENTIAL);
+    const BusErrorHandler handler;
+    const bool ok = GuardedScan(static_cast<const unsigned char*>(map) + (begin - map_begin),
+                                from, to, layout_.record_length, visit, context);
+    munmap(map, map_size);
+    if (!ok) {
+      throw AppError("Table " + path_ + " was shortened by another program while being read");
+    }
+    from = to;
+  }
 }
 
 void DbfTable::RequireWritable() const {
@@ -401,8 +552,10 @@ void DbfTable::GiveBack(const AppendUndo& undo) noexcept {
 std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& record)>& fill) {
   RequireWritable();
   HeaderLock lock(fd_, path_);
-  // Another copy may have appended since we last looked: its count is the one that counts.
+  // Another copy may have appended since we last looked: its count is the one that counts. A
+  // batch that a killed copy left half-shown is finished first, or ours would bury it.
   Probe();
+  FinishInterruptedBatch();
   const std::uint32_t first = layout_.record_count;
   const std::uint32_t record_length = layout_.record_length;
 
@@ -417,12 +570,14 @@ std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& reco
     throw SystemFault("Cannot read table " + path_, errno);
   }
 
-  // The flag each record is to have in the end; on the disk it is '*' until step 3.
-  std::string flags;
+  // The flag the first record is to have in the end; on the disk it is '*' (a single record)
+  // or 0x1A (a batch) until its step.
+  char first_flag = kDbfLive;
+  bool single = false;
   std::uint32_t appended = 0;
   try {
-    // Step 1. Records go out in batches of about a megabyte; each batch ends with a 0x1A that
-    // the next one overwrites.
+    // Records go out in batches of about a megabyte; each ends with a 0x1A that the next one
+    // overwrites.
     const std::size_t batch_records = std::max<std::size_t>(1, (1u << 20) / record_length);
     std::string batch;
     std::string record;
@@ -437,8 +592,6 @@ std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& reco
           break;
         }
         record.resize(record_length, ' ');
-        flags += record[0];
-        record[0] = kDbfDeleted;
         batch += record;
         ++in_batch;
       }
@@ -446,24 +599,53 @@ std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& reco
       if (static_cast<std::uint64_t>(first) + appended + in_batch > 0xFFFFFFFFu) {
         throw AppError("Table " + path_ + " cannot hold more records");
       }
+      if (appended == 0) {
+        first_flag = batch[0];
+        single = !more && in_batch == 1;
+        if (!single && (undo.tail.empty() || undo.tail[0] != static_cast<char>(kDbfEndOfFile))) {
+          // The end marker must stand where the batch begins before any of it is written,
+          // whatever part of the writes a power cut keeps.
+          const char marker = static_cast<char>(kDbfEndOfFile);
+          WriteAt(&marker, 1, undo.start);
+          Sync();
+        }
+        batch[0] = single ? kDbfDeleted : static_cast<char>(kDbfEndOfFile);
+      }
       batch += static_cast<char>(kDbfEndOfFile);
+      const auto so_far = static_cast<std::uint32_t>(appended + in_batch);
+      if (!single) {
+        // A note that the records are under way goes first, at the end they will have: a kill
+        // can cut a large write short, and an open then still finds the note and takes the
+        // records off again.
+        const std::string note = MakeBatchNote(first, so_far, first_flag, false);
+        WriteAt(note.data(), note.size(), layout_.RecordOffset(first + so_far) + 1);
+      }
       WriteAt(batch.data(), batch.size(), layout_.RecordOffset(first + appended));
-      appended += static_cast<std::uint32_t>(in_batch);
+      appended = so_far;
     }
     if (appended == 0) return first;  // nothing was written
-    // The records must be on the disk before the count that reaches them.
+    const std::uint64_t end = layout_.RecordOffset(first + appended);
+    if (!single) {
+      // Bytes an older program left after the records would keep the note from ending the file.
+      if (undo.old_size > end + 1 + kBatchNoteSize) Truncate(end + 1 + kBatchNoteSize);
+      // The records must be on the disk before the note that lets an open finish the batch.
+      Sync();
+      const std::string note = MakeBatchNote(first, appended, first_flag, true);
+      WriteAt(note.data(), note.size(), end + 1);
+    }
+    // The records (and the note) must be on the disk before the count that reaches them.
     Sync();
-    // Step 2.
     const std::string header = DbfDateAndCount(first + appended);
     undo.header_written = true;
     WriteAt(header.data(), header.size(), 1);
     Sync();
-    // Step 3. One byte each: a byte is never torn, so each record turns whole.
-    for (std::uint32_t i = 0; i < appended; ++i) {
-      if (flags[i] == kDbfDeleted) continue;
-      WriteAt(&flags[i], 1, layout_.RecordOffset(first + i));
-    }
+    // One byte: never torn, so the batch turns whole for readers to the end of the file.
+    WriteAt(&first_flag, 1, undo.start);
     Sync();
+    if (!single) {
+      Truncate(end + 1);  // the note
+      Sync();
+    }
   } catch (...) {
     GiveBack(undo);
     throw;
@@ -471,6 +653,16 @@ std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& reco
   layout_.record_count = first + appended;
   signature_.record_count = layout_.record_count;
   Stamp();
+  // A program that saves the table as a new file renamed over this one (as packing programs
+  // do) may have done so while we wrote: then every record went into a file nobody will open.
+  struct stat by_name {};
+  if (stat(path_.c_str(), &by_name) != 0 || by_name.st_dev != device_ || by_name.st_ino != inode_) {
+    const std::string what =
+        appended == 1 ? "an entry was" : std::to_string(appended) + " entries were";
+    throw AppError("Table " + path_ + " was replaced or removed by another program while " + what +
+                   " added to it, so they went into the old file and are not in the table; open "
+                   "it again and add them again");
+  }
   return first;
 }
 

@@ -35,14 +35,29 @@ struct FileSignature {
 // Every change is flushed with fdatasync before the call returns. Nothing rewrites the file:
 //   update: the record's values in place (its deletion flag untouched);
 //   delete: the record's deletion flag;
-//   append: see AppendRecords: three steps, each flushed, so that an append cut short at any
-//           point is invisible both to readers that go by the header's count and to readers
-//           that read records up to the end of the file or its 0x1A.
+//   append: see AppendRecords: steps each flushed, and for a batch a note that lets the next
+//           open finish it, so that an append cut short at any point is whole or invisible to
+//           readers that go by the header's count and to readers that read records up to the
+//           end of the file or its 0x1A.
 // A failed append gives the file back its old length and bytes.
+//
+// Threads: one object is used by one thread at a time; ReadRecord, ReadRecords and Scan may run
+// on other threads at once while no thread writes through the object (EntrySearch reads through a
+// table of its own). Separate objects, on any threads, may work on the same file: the locks keep
+// their writes apart as they keep two processes'. The count of this process's writes, the write
+// observer and the lock-wait hook are safe from any thread. Scan's SIGBUS handler is shared by
+// the scans of every thread (installed by the first that runs, put back by the last).
 class DbfTable {
  public:
-  // Opens and checks the file; raises AppError naming the file and the fault.
+  // Opens and checks the file; raises AppError naming the file and the fault. Opened for
+  // writing, it finishes or takes back a batch append that was cut short (see AppendRecords).
+  // The table's code page (Layout().code_page) is the one its .cpg names when there is one
+  // beside it, else its language driver's: a .cpg that disagrees with the language driver
+  // wins, as it does for the dBase readers that honour one, since whoever wrote the .cpg knew
+  // what they wrote.
   static std::shared_ptr<DbfTable> Open(const std::string& path);
+  // The code page of the table's text, as DbfLayout::code_page.
+  const std::string& CodePage() const { return layout_.code_page; }
   ~DbfTable();
   DbfTable(const DbfTable&) = delete;
   DbfTable& operator=(const DbfTable&) = delete;
@@ -96,19 +111,28 @@ class DbfTable {
   // and returns false when there are no more. Returns the number of the first new record; the
   // new records are count() .. count()+appended-1 afterwards. If fill raises or a write or a
   // flush fails, the file is given back as it was (length, header, bytes after the records) and
-  // the error raised, so that nothing of the batch is part of the table.
+  // the error raised, so that nothing of the batch is part of the table. Raises too when the
+  // path no longer names the file written once the last write is done (another program renamed
+  // a file over it): the records then went into a file that nobody will open again.
   //
-  // The write order (each step flushed with fdatasync before the next):
-  //   1. the records, every one flagged deleted ('*'), and a new 0x1A after them. The count
-  //      does not reach them, and readers that ignore the count skip deleted records;
-  //   2. the header's date and count. Counting readers now see the records, as deleted ones;
-  //   3. each record's own flag (normally ' '), one byte per record: the change that makes it
-  //      part of the table for every kind of reader at once.
-  // A cut before step 3 leaves nothing visible; a cut during step 3 of a batch of several
-  // records can leave the first of them visible, whole, to every reader alike. No order of
-  // writes does better for a batch: a counting reader and one reading to the 0x1A look at
-  // different bytes (the count, the first flag), so no single write can show a whole batch to
-  // both. A single record (what the program's Add appends) is all or nothing.
+  // The write order for a batch of several records (each step flushed with fdatasync):
+  //   1. the records, the first flagged 0x1A and the others with their own flags, and a 0x1A
+  //      after them, each megabyte of them after a note that they are under way (32 bytes,
+  //      ending the file, where every reader ignores it). The count does not reach them, and
+  //      readers that read to the end of the file stop at the first one's 0x1A (written and
+  //      flushed there before, if it was not);
+  //   2. the note of the whole batch (first record, number, the first's own flag) in its place;
+  //   3. the header's date and count: counting readers now see the whole batch (the 0x1A is no
+  //      deletion mark), readers to the end of the file still none of it;
+  //   4. the first record's own flag, one byte: now every reader sees the whole batch;
+  //   5. the note cut off again.
+  // A kill or power cut before step 3 leaves the batch invisible to every reader; after it,
+  // readers to the end of the file may miss a batch that counting readers see, until the table
+  // is next opened for writing or appended to: the note tells that open to finish the batch
+  // (steps 4 and 5) when the count reaches it, or to cut its records off when it does not, so
+  // that the file is then byte for byte what it was before the append or what it became.
+  // A single record (what the program's Add appends) needs no note: it is written flagged
+  // deleted ('*'), then the count, then its own flag, and is all or nothing for every reader.
   std::uint32_t AppendRecords(const std::function<bool(std::string& record)>& fill);
 
   // Record locks (record n counted from 0). LockRecord raises "Record locked by another user".
@@ -124,6 +148,9 @@ class DbfTable {
   void Truncate(std::uint64_t size);
   struct AppendUndo;
   void GiveBack(const AppendUndo& undo) noexcept;
+  // Finishes, or takes back, a batch whose append was cut short after its note (see
+  // AppendRecords); the caller holds the header lock and has probed the file.
+  void FinishInterruptedBatch();
   void Stamp();  // the fstat half of the signature
 
   std::string path_;

@@ -38,6 +38,8 @@ RestoreOutcome RestoreDeletedEntry(const DeletedEntry& entry);
 
 // The deletes that can be taken back, the most recent last. The list belongs to one folder: a
 // delete in, or a look from, another folder forgets the others first.
+// Threads: ReadDeletedEntry and RestoreDeletedEntry open the table themselves and may run on any
+// thread; a list belongs to one thread (the window's).
 class UndoDeleteList {
  public:
   void Push(DeletedEntry entry);

@@ -10,11 +10,17 @@
 #include "data/CodePage.h"
 #include "data/DbfTable.h"
 #include "data/EntryTableLayout.h"
+#include "data/TextFold.h"
 
 namespace quillory {
 namespace {
 
 bool IsPad(unsigned char c) { return c == ' ' || c == '\0'; }
+
+// What a number may be written with besides its digits; left out on both sides of a comparison.
+bool IsNumberSeparator(unsigned char c) {
+  return c == ' ' || c == '-' || c == '.' || c == '(' || c == ')' || c == '+' || c == '\0';
+}
 
 // Records per read: about a megabyte, so that a block takes a millisecond or two and the first
 // results (and a cancel) never wait long.
@@ -25,7 +31,7 @@ std::uint32_t BlockRecords(std::uint32_t record_length) {
 }  // namespace
 
 EntryMatcher::EntryMatcher(const DbfLayout& layout, std::string_view text)
-    : fold_(FoldTable(CodePageOfLanguageDriver(layout.language_driver) == "windows-1252")) {
+    : fold_(TextFold(layout.code_page).ByteTable()), utf8_(IsUtf8(layout.code_page)) {
   for (int slot : MatchEntryFields(layout, "Query1")) {
     const DbfField& f = layout.fields[slot];
     fields_.push_back(
@@ -43,12 +49,41 @@ EntryMatcher::EntryMatcher(const DbfLayout& layout, std::string_view text)
       spans_.push_back(fields_[i]);
     }
   }
-  for (char c : text) needle_.push_back(fold_[static_cast<unsigned char>(c)]);
+  digits_ = NumberDigits(text);
+  if (!digits_.empty()) {
+    for (const char* name : {"PHONE", "FAX"}) {
+      const DbfField& f = layout.fields[layout.FindField(name)];
+      numbers_.push_back(Span{static_cast<std::uint32_t>(f.offset),
+                              static_cast<std::uint32_t>(f.offset + f.width)});
+    }
+  }
+  const std::string folded = TextFold(layout.code_page).Fold(text);
+  needle_.assign(folded.begin(), folded.end());
   if (needle_.empty()) return;
   anchor_ = 0;
   while (anchor_ < needle_.size() && needle_[anchor_] == ' ') ++anchor_;
   all_blanks_ = anchor_ == needle_.size();
   ends_in_blank_ = needle_.back() == ' ';
+  if (utf8_) {
+    for (std::size_t at = 0; at < folded.size();) wide_ += DecodeUtf8(folded, at);
+    if (!all_blanks_) MarkStarts(wide_[anchor_], may_start_);  // blanks are one byte each
+  }
+}
+
+void EntryMatcher::MarkStarts(char32_t folded, std::array<bool, 256>& starts) {
+  for (int b = 0; b < 0x80; ++b) starts[b] = FoldCodePoint(static_cast<char32_t>(b)) == folded;
+  if (folded >= 0xDC80 && folded <= 0xDCFF) starts[folded & 0xFF] = true;  // a stray byte
+  std::string bytes;
+  auto mark = [&](char32_t cp) {
+    bytes.clear();
+    AppendUtf8(bytes, cp);
+    starts[static_cast<unsigned char>(bytes[0])] = true;
+  };
+  if (folded >= 0x80) mark(folded);
+  // Only the characters of the folding's two blocks fold to another one.
+  for (char32_t cp = 0x80; cp < 0x2000; ++cp) {
+    if (cp != folded && FoldCodePoint(cp) == folded) mark(cp);
+  }
 }
 
 // Whether the needle sits at `start`, inside one field and before that field's trailing blanks.
@@ -60,7 +95,28 @@ bool EntryMatcher::MatchesAt(const unsigned char* record, std::uint32_t start) c
   for (std::size_t i = 0; i < needle_.size(); ++i) {
     if (fold_[record[start + i]] != needle_[i]) return false;
   }
-  if (!ends_in_blank_) return true;  // its last byte is then part of the value
+  return EndsBeforeBlanks(record, end, field);
+}
+
+// The needle's characters at `start`, each read from the record and folded: a folded character
+// may take other bytes than the record's (é against E), so the match's length is the record's.
+bool EntryMatcher::MatchesAtUtf8(const unsigned char* record, std::uint32_t start) const {
+  const std::int8_t field = field_of_[start];
+  if (field < 0) return false;
+  const std::string_view rest(reinterpret_cast<const char*>(record) + start,
+                              fields_[field].end - start);
+  std::size_t at = 0;
+  for (const char32_t want : wide_) {
+    if (at >= rest.size() || FoldCodePoint(DecodeUtf8(rest, at)) != want) return false;
+  }
+  return EndsBeforeBlanks(record, start + static_cast<std::uint32_t>(at), field);
+}
+
+// A needle that ends in a blank matches only where a byte of the value follows it; any other
+// match ends on a byte of the value.
+bool EntryMatcher::EndsBeforeBlanks(const unsigned char* record, std::uint32_t end,
+                                    std::int8_t field) const {
+  if (!ends_in_blank_) return true;
   for (std::uint32_t p = end; p < fields_[field].end; ++p) {
     if (!IsPad(record[p])) return true;
   }
@@ -77,14 +133,32 @@ bool EntryMatcher::MatchesBlanks(const unsigned char* record) const {
   return false;
 }
 
+bool EntryMatcher::MatchesNumber(const unsigned char* record) const {
+  char digits[256];
+  for (const Span& f : numbers_) {
+    std::size_t n = 0;
+    for (std::uint32_t p = f.begin; p < f.end; ++p) {
+      if (!IsNumberSeparator(record[p])) digits[n++] = static_cast<char>(record[p]);
+    }
+    if (std::string_view(digits, n).find(digits_) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 bool EntryMatcher::Matches(const unsigned char* record) const {
   if (needle_.empty()) return false;
+  if (!digits_.empty() && MatchesNumber(record)) return true;
   if (all_blanks_) return MatchesBlanks(record);
   // A byte can fold to the anchor only if it equals it once bit 5 is set (the two letter cases
-  // of ASCII) or has its high bit set (an accented letter); everything else is passed over.
+  // of ASCII) or has its high bit set (an accented letter, or a part of a UTF-8 character);
+  // everything else is passed over.
   const std::uint8_t want = needle_[anchor_] | 0x20;
   const auto anchor = static_cast<std::uint32_t>(anchor_);
-  auto candidate = [&](std::uint32_t p) { return p >= anchor && MatchesAt(record, p - anchor); };
+  auto candidate = [&](std::uint32_t p) {
+    if (p < anchor) return false;
+    if (utf8_) return may_start_[record[p]] && MatchesAtUtf8(record, p - anchor);
+    return MatchesAt(record, p - anchor);
+  };
   for (const Span& span : spans_) {
     std::uint32_t p = span.begin + anchor;
 #if defined(__SSE2__)
@@ -180,9 +254,7 @@ bool EntrySearch::ReadEntry(std::uint32_t n,
 
 bool EntrySearch::TableLooksUnchanged() const { return table_->LooksUnchanged(); }
 
-std::string EntrySearch::CodePage() const {
-  return CodePageOfLanguageDriver(table_->Layout().language_driver);
-}
+std::string EntrySearch::CodePage() const { return table_->CodePage(); }
 
 bool EntrySearch::Finished() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -196,14 +268,33 @@ std::string EntrySearch::Error() const {
 
 std::size_t EntrySearch::FoundCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return found_.size();
+  return taken_ + found_.size();
 }
 
-std::vector<std::uint32_t> EntrySearch::FoundSince(std::size_t from) const {
+std::vector<std::uint32_t> EntrySearch::TakeFound() {
+  std::vector<std::uint32_t> taken;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (from >= found_.size()) return {};
-  return std::vector<std::uint32_t>(found_.begin() + static_cast<std::ptrdiff_t>(from),
-                                    found_.end());
+  taken.swap(found_);
+  taken_ += taken.size();
+  return taken;
+}
+
+void EntrySearch::SortRecords(std::vector<std::uint32_t>& records, int entry_field,
+                              bool descending) const {
+  const DbfField& field = table_->Layout().fields[slots_[entry_field]];
+  std::vector<std::pair<std::string, std::uint32_t>> keyed(records.size());
+  std::string record;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    keyed[i].second = records[i];
+    if (!table_->ReadRecord(records[i], record) || record[0] == kDbfDeleted) continue;
+    std::string& key = keyed[i].first;
+    key = TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
+    for (char& c : key) c = static_cast<char>(matcher_.Fold(static_cast<std::uint8_t>(c)));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+    return descending ? b.first < a.first : a.first < b.first;
+  });
+  for (std::size_t i = 0; i < records.size(); ++i) records[i] = keyed[i].second;
 }
 
 bool EntrySearch::WaitForMore(std::size_t known, std::chrono::milliseconds timeout) const {
@@ -211,11 +302,25 @@ bool EntrySearch::WaitForMore(std::size_t known, std::chrono::milliseconds timeo
   return changed_.wait_for(lock, timeout, [&] { return finished_ || found_.size() > known; });
 }
 
+std::string NumberDigits(std::string_view text) {
+  std::string digits;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= '0' && c <= '9') {
+      digits += static_cast<char>(c);
+    } else if (c == '+' ? !digits.empty() || text.find_first_not_of(' ') != i  // leading only
+                        : !IsNumberSeparator(c) || c == '\0') {
+      return {};
+    }
+  }
+  return digits;
+}
+
 std::vector<std::uint32_t> FindEntries(const std::string& table_path, std::string_view text) {
   EntrySearch search(table_path, text);
   while (!search.Finished()) search.WaitForMore(search.FoundCount(), std::chrono::seconds(1));
   if (!search.Error().empty()) throw AppError(search.Error());
-  return search.FoundSince(0);
+  return search.TakeFound();
 }
 
 }  // namespace quillory

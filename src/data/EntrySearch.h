@@ -20,13 +20,19 @@ namespace quillory {
 class DbfTable;
 
 // Tells whether an entry contains a text in any of its eleven fields, ignoring letter case and,
-// in a Windows-1252 table, the accents of its letters: the same folding as the letter query's
-// LIKE. A match lies inside one field's value (trailing blanks are no part of a value), never
-// across two fields.
+// in Windows-1252 and UTF-8 tables, the accents of letters: the same folding as the letter
+// query's LIKE (TextFold). A match lies inside one field's value (trailing blanks are no part of a
+// value), never across two fields.
+//
+// A text that is a number as people write one (digits with blanks, dashes, dots, brackets, a
+// leading +) also finds the telephone and fax numbers that hold its digits in a row, those
+// characters left out of both: "960 339", "960-339" and "960339" all find "(01632) 960.339".
 //
 // Records are tested as the file stores them, flag first; the flag is not looked at. Built for
 // a scan of a whole table: the bytes of a record are skipped sixteen at a time until one could
-// start the text, and only there compared.
+// start the text, and only there compared. In a UTF-8 table that sweep is the same (ASCII bytes
+// by their letter, every other byte passed on), and a byte it passes is compared only when it
+// begins a character that folds to the text's first one.
 class EntryMatcher {
  public:
   // `text` is in the table's code page. Raises AppError when the layout lacks one of the eleven
@@ -34,6 +40,9 @@ class EntryMatcher {
   EntryMatcher(const DbfLayout& layout, std::string_view text);
 
   bool Matches(const unsigned char* record) const;
+  // The byte of the table's code page as the match compares it (letter case, and in a
+  // Windows-1252 table accents, folded).
+  std::uint8_t Fold(std::uint8_t byte) const { return fold_[byte]; }
   // Whether any record can match at all: false for an empty text.
   bool Searches() const { return !needle_.empty(); }
 
@@ -42,16 +51,26 @@ class EntryMatcher {
     std::uint32_t begin, end;
   };
   bool MatchesAt(const unsigned char* record, std::uint32_t start) const;
+  bool MatchesAtUtf8(const unsigned char* record, std::uint32_t start) const;
+  bool EndsBeforeBlanks(const unsigned char* record, std::uint32_t end, std::int8_t field) const;
+  static void MarkStarts(char32_t folded, std::array<bool, 256>& starts);
   bool MatchesBlanks(const unsigned char* record) const;
+  bool MatchesNumber(const unsigned char* record) const;
 
   std::vector<std::uint8_t> needle_;  // folded
   const std::uint8_t* fold_ = nullptr;
   std::size_t anchor_ = 0;      // the needle's first byte that is not a blank
   bool all_blanks_ = false;     // a needle of blanks only
   bool ends_in_blank_ = false;  // a match must then end before the value's trailing blanks
+  std::string digits_;       // the text's digits when it is a number, else empty
+  std::vector<Span> numbers_;  // PHONE and FAX
   std::vector<Span> spans_;
   std::vector<Span> fields_;           // the eleven, by offset
   std::vector<std::int8_t> field_of_;  // record byte -> index in fields_, or -1
+  bool utf8_ = false;
+  std::u32string wide_;                // UTF-8 tables: the needle's folded characters
+  std::array<bool, 256> may_start_{};  // UTF-8 tables: bytes that begin a character folding to
+                                       // the needle's first one that is not a blank
 };
 
 // One search of a table file for a text, run on a thread of its own so that the caller (the
@@ -60,8 +79,12 @@ class EntryMatcher {
 // before a large table is done. Cancel (or the destructor) stops it within one block.
 //
 // The search reads the file through its own descriptor, the records that the file counted when
-// the search began; it never writes. The caller polls: Found/FoundSince for the results so far
+// the search began; it never writes. The caller polls: TakeFound for the results so far
 // (record numbers from 0, ascending), Finished, Error. WaitForMore blocks, for tools and tests.
+//
+// Threads: made, asked and destroyed by one thread (the window's); the search's own thread reads
+// through a DbfTable of its own and publishes under the object's mutex. Cancel may be called from
+// any thread.
 class EntrySearch {
  public:
   // Opens folder's table file and starts. Raises AppError as opening a dataset would (no file,
@@ -75,9 +98,11 @@ class EntrySearch {
   bool Finished() const;
   // The message that stopped the search early (the file shortened under it), or empty.
   std::string Error() const;
+  // All found so far, taken or not.
   std::size_t FoundCount() const;
-  // The record numbers found after the first `from`, in file order.
-  std::vector<std::uint32_t> FoundSince(std::size_t from) const;
+  // The record numbers found since the last take, in file order; the search keeps no copy, so
+  // that a result is held once, by whoever shows it.
+  std::vector<std::uint32_t> TakeFound();
   // Records looked at so far, of Total().
   std::uint32_t Scanned() const { return scanned_.load(std::memory_order_relaxed); }
   std::uint32_t Total() const { return total_; }
@@ -92,6 +117,10 @@ class EntrySearch {
   bool TableLooksUnchanged() const;
   // The table's code page, as Dataset::CodePage names it.
   std::string CodePage() const;
+  // Sorts records by one of the eleven fields (index in kEntryFields), folded as the search
+  // folds, ascending or descending; equal values keep their order. A record no longer live
+  // sorts as empty.
+  void SortRecords(std::vector<std::uint32_t>& records, int entry_field, bool descending) const;
 
  private:
   void Run();
@@ -104,7 +133,8 @@ class EntrySearch {
   std::atomic<std::uint32_t> scanned_{0};
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::vector<std::uint32_t> found_;  // guarded by mutex_
+  std::vector<std::uint32_t> found_;  // guarded by mutex_, since the last take
+  std::size_t taken_ = 0;             // guarded by mutex_
   bool finished_ = false;             // guarded by mutex_
   std::string error_;                 // guarded by mutex_
   std::thread thread_;
@@ -112,6 +142,10 @@ class EntrySearch {
 
 // Every live record of the table file that contains the text, in file order: the search above,
 // waited for. For the tool and tests.
+// The digits of a text that is written as a number (digits, blanks, dashes, dots, brackets, one
+// leading +, at least one digit), or empty for any other text.
+std::string NumberDigits(std::string_view text);
+
 std::vector<std::uint32_t> FindEntries(const std::string& table_path, std::string_view text);
 
 }  // namespace quillory

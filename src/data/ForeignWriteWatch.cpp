@@ -53,8 +53,8 @@ ForeignWriteWatch::ForeignWriteWatch(int fd) {
 #ifdef __linux__
   if (TurnedOff() || !LocalFileSystem(fd)) return;
   // FAN_REPORT_FID is what lets a user without privileges watch an inode.
-  const int fan = fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_FID | FAN_NONBLOCK | FAN_CLOEXEC,
-                                O_RDONLY);
+  const int fan =
+      fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_FID | FAN_NONBLOCK | FAN_CLOEXEC, O_RDONLY);
   if (fan < 0) return;
   if (fanotify_mark(fan, FAN_MARK_ADD, FAN_MODIFY, fd, nullptr) != 0) {
     ::close(fan);
@@ -76,16 +76,23 @@ bool ForeignWriteWatch::ForeignWritesSince() {
   const pid_t self = getpid();
   bool foreign = false;
   // Events from one process on one file merge while they wait, so the queue stays short.
-  alignas(fanotify_event_metadata) char buffer[4096];
+  char buffer[4096];
   for (;;) {
     const ssize_t got = ::read(fanotify_fd_, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && errno == EAGAIN) break;  // drained
     if (got <= 0) return true;              // unreadable: trust nothing
-    auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
-    ssize_t left = got;
-    for (; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
-      if ((event->mask & FAN_Q_OVERFLOW) != 0 || event->pid != self) foreign = true;
+    // The events lie back to back, and one with a file handle is not a multiple of eight bytes
+    // long: the header of each is copied out rather than read in place, misaligned.
+    const auto size = static_cast<std::size_t>(got);
+    fanotify_event_metadata event{};
+    for (std::size_t at = 0; size - at >= sizeof event; at += event.event_len) {
+      std::memcpy(&event, buffer + at, sizeof event);
+      if (event.event_len < sizeof event || event.event_len > size - at) {
+        foreign = true;  // not an event as the kernel writes them: trust nothing
+        break;
+      }
+      if ((event.mask & FAN_Q_OVERFLOW) != 0 || event.pid != self) foreign = true;
     }
   }
   return foreign;

@@ -11,14 +11,23 @@ namespace quillory {
 // Every write(2), pwrite(2) or truncate by any process on this host queues an event before the
 // call returns. It is not Active() where it cannot see every writer: on a kernel without
 // unprivileged fanotify (before 5.13), when the mark limits are spent, and on file systems that
-// other hosts may write to (NFS, SMB, FUSE, ...). Writers through a shared writable mapping queue
-// no event: their change is seen only once it moves the file's time, as without the watch.
+// other hosts may write to (NFS, SMB, FUSE, ...).
+//
+// The one kind of writer it cannot see: a process that changes the file through a shared
+// writable memory mapping (mmap with MAP_SHARED and PROT_WRITE) queues no event at all, and its
+// stores move the file's modification time at most once per page between two write-backs (the
+// first store into a clean page, on file systems that stamp it at all). Such a change is seen,
+// by the file time as without the watch, only when it is such a first store; any other is not
+// seen until some other change moves the size, time or count. No program that shares a table with
+// us (xBase programs, the Python dBase readers, spreadsheets) writes that way: they write with
+// write(2).
 //
 // The mark is on the inode, so the watch keeps seeing writes after the descriptor it was made
 // from is closed. QUILLORY_NO_WRITE_WATCH=1 in the environment turns it off (for tests of the
 // path without it).
 class ForeignWriteWatch {
  public:
+  // Threads: one object is used by one thread at a time; TurnOffInThisProcess from any thread.
   // Starts watching the file open on fd.
   explicit ForeignWriteWatch(int fd);
   ~ForeignWriteWatch();

@@ -139,34 +139,9 @@ SelectStatement ParseSelect(std::string_view sql) { return Parser(sql).Parse(); 
 
 bool LikeMatches(std::string_view value, std::string_view pattern,
                  unsigned char (*fold)(unsigned char), std::optional<char> escape) {
-  // Greedy match with one backtrack point: the last % seen. An escaped character (the escape
-  // byte and the one after it, checked by the parser) matches that one character.
-  std::size_t v = 0, p = 0;
-  std::size_t star_p = std::string_view::npos, star_v = 0;
-  while (v < value.size()) {
-    const bool escaped = escape && p + 1 < pattern.size() && pattern[p] == *escape;
-    const std::size_t width = escaped ? 2 : 1;
-    const char c = p < pattern.size() ? pattern[p + width - 1] : '\0';
-    if (p < pattern.size() && !escaped && c == '%') {
-      star_p = p++;
-      star_v = v;
-    } else if (p < pattern.size() &&
-               ((!escaped && c == '_') || fold(static_cast<unsigned char>(c)) ==
-                                              fold(static_cast<unsigned char>(value[v])))) {
-      p += width;
-      ++v;
-    } else if (star_p != std::string_view::npos) {
-      p = star_p + 1;
-      v = ++star_v;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '%' &&
-         !(escape && pattern[p] == *escape && p + 1 < pattern.size())) {
-    ++p;
-  }
-  return p == pattern.size();
+  return LikeOver(value, pattern, escape, [fold](std::string_view text, std::size_t& at) {
+    return fold(static_cast<unsigned char>(text[at++]));
+  });
 }
 
 std::optional<LikeFirst> LikeFixedFirst(std::string_view pattern, std::optional<char> escape) {

@@ -30,6 +30,52 @@ SelectStatement ParseSelect(std::string_view sql);
 bool LikeMatches(std::string_view value, std::string_view pattern,
                  unsigned char (*fold)(unsigned char), std::optional<char> escape = std::nullopt);
 
+// LIKE over the characters that next(text, at) reads from text at byte `at` (advancing it) and
+// folds: % any run of characters, _ exactly one. Greedy, with the last % as the one backtrack
+// point. An escaped character (the escape byte and the one after it, checked by the parser)
+// matches that one character. LikeMatches reads bytes; TextFold::Like reads UTF-8 characters.
+template <typename Next>
+bool LikeOver(std::string_view value, std::string_view pattern, std::optional<char> escape,
+              Next next) {
+  std::size_t v = 0, p = 0;
+  std::size_t star_p = std::string_view::npos, star_v = 0;
+  while (v < value.size()) {
+    const bool escaped = escape && p + 1 < pattern.size() && pattern[p] == *escape;
+    if (p < pattern.size() && !escaped && pattern[p] == '%') {
+      star_p = p++;
+      star_v = v;
+      continue;
+    }
+    std::size_t value_after = v;
+    std::size_t pattern_after = p + (escaped ? 1 : 0);
+    bool same = false;
+    if (p < pattern.size()) {
+      if (!escaped && pattern[p] == '_') {
+        next(value, value_after);
+        ++pattern_after;
+        same = true;
+      } else {
+        same = next(pattern, pattern_after) == next(value, value_after);
+      }
+    }
+    if (same) {
+      p = pattern_after;
+      v = value_after;
+    } else if (star_p != std::string_view::npos) {
+      p = star_p + 1;
+      next(value, star_v);
+      v = star_v;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '%' &&
+         !(escape && pattern[p] == *escape && p + 1 < pattern.size())) {
+    ++p;
+  }
+  return p == pattern.size();
+}
+
 // When every value a pattern matches begins with one fixed byte: that byte, and whether the rest
 // of the pattern matches any rest ("M%": 'M' and true; "M_": 'M' and false). nullopt for an
 // empty pattern or one that begins with a wildcard.

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "data/EntryRecord.h"
 
@@ -10,12 +11,29 @@ namespace quillory {
 
 // Whole-table operations that lie outside the program (it never creates a table): used by the
 // companion tool and by tests.
+//
+// Threads: each call opens the table itself, so any thread may make it; two appends to one file,
+// from two threads or two processes, take turns under the header lock.
 
 // Makes folder/VESK.DBF, empty, with the eleven fields in record order, written the way every
-// peer reads it best (version 0x03, language driver 0x03 = Windows-1252, date as year - 1900,
-// true field offsets, a 0x1A end marker). Raises AppError when a file of that name (in any
-// letter case) already exists or the file cannot be made.
-void CreateEntryTable(const std::string& folder);
+// peer reads it best (version 0x03, date as year - 1900, true field offsets, a 0x1A end marker).
+// In Windows-1252 (the default) the language driver is 0x03 and nothing else is written. In
+// UTF-8 the language driver is 0x00 and VESK.CPG beside the table holds "UTF-8", which is how
+// dBase readers learn a table's code page when no language driver names it; the .cpg is in
+// place before the table appears. Widths stay bytes. A stray .cpg left in the folder without
+// its table is replaced (or, for Windows-1252, removed), so that it cannot decide the new
+// table's code page. Raises AppError when a file of that name (in any letter case) already
+// exists, the code page is neither of the two, or a file cannot be made.
+void CreateEntryTable(const std::string& folder, std::string_view code_page = "windows-1252");
+
+// The code page file beside a table file: the same name with the extension .cpg in any letter
+// case (VESK.DBF -> VESK.CPG or vesk.cpg), or empty when there is none.
+std::string CodePageFileOf(const std::string& table_path);
+// The code page of the table at table_path: what its .cpg names when it has one, else
+// `from_language_driver`. Raises AppError when the .cpg names a code page this program cannot
+// hold text in, or cannot be read: guessing would write the wrong bytes into the table.
+std::string CodePageOfTableFile(const std::string& table_path,
+                                const std::string& from_language_driver);
 
 // The path of the table file in folder whose name equals name ignoring letter case; a name
 // without extension gets ".dbf" ("vesk" and "VESK.DBF" both find VESK.DBF or vesk.dbf). Only a

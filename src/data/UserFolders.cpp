@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace quillory {
 
@@ -25,11 +24,12 @@ std::string HomeFolder() {
   return home.empty() ? std::string("/") : home;
 }
 
-// An XDG base folder: the variable's value when it is set, else the fallback below the home
-// folder. (Qt's standard paths read the variables the same way.)
+// An XDG base folder: the variable's value when it is set to an absolute path, else the fallback
+// below the home folder. A relative value is ignored, as the base directory rules say: it would
+// name a different folder for every folder the program is started in.
 std::string BaseFolder(const char* variable, const char* below_home) {
   std::string folder = Environment(variable);
-  if (folder.empty()) folder = HomeFolder() + below_home;
+  if (folder.empty() || folder.front() != '/') folder = HomeFolder() + below_home;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
 }
@@ -38,14 +38,6 @@ std::string BaseFolder(const char* variable, const char* below_home) {
 
 std::string UserDataFolder() { return BaseFolder("XDG_DATA_HOME", "/.local/share") + "/quillory/"; }
 
-std::string SettingsFilePath() {
-  const std::string named = Environment("QUILLORY_REGISTRY");
-  if (!named.empty()) {
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(named, error);
-    return error ? named : path.lexically_normal().string();
-  }
-  return BaseFolder("XDG_CONFIG_HOME", "/.config") + "/quillory/registry.reg";
-}
+std::string UserConfigFolder() { return BaseFolder("XDG_CONFIG_HOME", "/.config") + "/quillory/"; }
 
 }  // namespace quillory

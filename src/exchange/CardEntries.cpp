@@ -9,6 +9,7 @@
 
 #include "data/CodePage.h"
 #include "data/EntryRecord.h"
+#include "exchange/ContactFields.h"
 #include "exchange/VCard.h"
 
 namespace quillory {
@@ -16,20 +17,6 @@ namespace {
 
 // The properties that carry a field's exact value: X-QUILLORY-NAME1 ... X-QUILLORY-NOTES3.
 constexpr std::string_view kExactPrefix = "X-QUILLORY-";
-
-// FN as a message shows it: one line, not too long.
-std::string ShortName(std::string_view fn) {
-  std::string name = JoinLines(fn, " ");
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  }
-  if (name.size() > 40) {
-    std::size_t cut = 40;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name = name.substr(0, cut) + "...";
-  }
-  return name;
-}
 
 bool IsFaxTel(const VCardProperty& tel) { return tel.HasType("fax"); }
 
@@ -66,102 +53,97 @@ std::string TelText(const VCardProperty& tel, bool v21) {
   return text;
 }
 
-const VCardProperty* ChooseAddress(const VCard& card) {
-  const VCardProperty* first = nullptr;
-  const VCardProperty* home_or_work = nullptr;
-  for (const VCardProperty& p : card.properties) {
-    if (p.name != "ADR") continue;
-    if (p.HasType("pref")) return &p;
-    if (!first) first = &p;
-    if (!home_or_work && (p.HasType("home") || p.HasType("work"))) home_or_work = &p;
+// The properties this mapping reads, and those that only describe the card itself: neither is
+// listed as not imported.
+bool IsReadOrAboutTheCard(std::string_view name) {
+  for (std::string_view known : {"N", "FN", "ORG", "ADR", "TEL", "NOTE", "EMAIL", "VERSION",
+                                 "PRODID", "UID", "REV", "KIND", "LABEL", "CLIENTPIDMAP",
+                                 "SOURCE", "NAME", "PROFILE", "X-ABUID"}) {
+    if (name == known) return true;
   }
-  return home_or_work ? home_or_work : first;
+  return name.compare(0, kExactPrefix.size(), kExactPrefix) == 0;
 }
 
-const VCardProperty* FirstTel(const VCard& card, bool (*wanted)(const VCardProperty&),
-                              const VCardProperty* other) {
-  for (const VCardProperty& p : card.properties) {
-    if (p.name == "TEL" && &p != other && wanted(p)) return &p;
-  }
-  return nullptr;
+Place TelPlace(const VCardProperty& tel) {
+  if (tel.HasType("cell")) return Place::kMobile;
+  if (tel.HasType("home")) return Place::kHome;
+  if (tel.HasType("work")) return Place::kWork;
+  return Place::kOther;
 }
 
-using FieldSet = std::array<bool, kEntryFieldCount>;
-
-// The card's ordinary properties into an entry, except the fields in `skip`; false after a
-// fault, which names `where`.
-bool MapCard(const VCard& card, const std::string& where, EntryChecker& checker, EntryValues& entry,
-             const FieldSet& skip = {}) {
+// The values of a card as a contact (the mapping CheckImport describes).
+void CardValues(const VCard& card, std::vector<ContactValue>& values) {
   const bool v21 = card.IsVersion21();
-  const VCardProperty* fn = card.Find("FN");
-  const std::string fn_text = fn && fn->fault.empty() ? UnescapeText(fn->value, v21) : "";
-  bool good = true;
-  // A value of a property into a field; a property that could not be decoded is a fault.
-  auto put = [&](const VCardProperty& p, int field, const std::string& value) {
-    if (skip[field]) return;
-    const std::string at = where + ", " + p.name + " into " + std::string(kEntryFields[field].name);
-    good = checker.Put(at, field, JoinLines(value, field <= kName2 ? " " : ", "), entry) && good;
+  values.clear();
+  auto add = [&](const VCardProperty& p, Role role, std::string value, Place place = Place::kOther,
+                 int group = 0) {
+    ContactValue& v = values.emplace_back();
+    v.role = role;
+    v.place = place;
+    v.group = group;
+    v.origin = p.name;
+    v.line = p.line;
+    v.fault = p.fault;
+    v.value = std::move(value);
   };
-  auto decoded = [&](const VCardProperty* p) {
-    if (!p) return false;
-    if (p->fault.empty()) return true;
-    checker.Fault(where + ", " + p->name + ": " + p->fault);
-    good = false;
-    return false;
-  };
-
-  const VCardProperty* n = card.Find("N");
-  std::vector<std::string> name;
-  if (decoded(n)) name = SplitStructured(n->value, v21, " ");
-  name.resize(3);
-  const bool has_family = name[0].find_first_not_of(' ') != std::string::npos;
-  std::string given = name[1];
-  if (!name[2].empty()) given += (given.empty() ? "" : " ") + name[2];
-  bool name_from_fn = false;
-  if (!skip[kName1]) {
-    if (has_family) {
-      put(*n, kName1, name[0]);
-    } else if (const VCardProperty* org = card.Find("ORG"); decoded(org)) {
-      put(*org, kName1, SplitStructured(org->value, v21, ", ")[0]);
-    } else if (decoded(fn)) {
-      put(*fn, kName1, fn_text);
-      name_from_fn = true;
-    } else if (good) {
-      checker.Fault(where + ": has no name (no N, ORG or FN)");
-      good = false;
+  int group = 0;
+  for (const VCardProperty& p : card.properties) {
+    ++group;
+    if (!p.fault.empty()) {
+      // Only a property the mapping would take is a fault; which one, the mapping decides.
+      const Role role = p.name == "N" ? Role::kSurname : p.name == "ORG" ? Role::kCompany
+                        : p.name == "FN" ? Role::kDisplayName : p.name == "NOTE" ? Role::kNotes
+                        : Role::kNone;
+      if (role != Role::kNone) add(p, role, "");
+      if (p.name == "ADR") add(p, Role::kStreet, "", Place::kOther, group);
+      if (p.name == "TEL") add(p, IsFaxTel(p) ? Role::kFax : Role::kPhone, "", TelPlace(p));
+      continue;
+    }
+    if (p.name == "N") {
+      std::vector<std::string> name = SplitStructured(p.value, v21, " ");
+      name.resize(3);
+      add(p, Role::kSurname, name[0].find_first_not_of(' ') == std::string::npos ? "" : name[0]);
+      add(p, Role::kGiven, name[1]);
+      add(p, Role::kMiddle, name[2]);
+    } else if (p.name == "FN") {
+      add(p, Role::kDisplayName, UnescapeText(p.value, v21));
+    } else if (p.name == "ORG") {
+      add(p, Role::kCompany, SplitStructured(p.value, v21, ", ")[0]);
+    } else if (p.name == "ADR") {
+      std::vector<std::string> address = SplitStructured(p.value, v21, ", ");
+      address.resize(7);
+      const Place place = p.HasType("pref") ? Place::kPreferred
+                          : p.HasType("home") ? Place::kHome
+                          : p.HasType("work") ? Place::kWork
+                                              : Place::kOther;
+      add(p, Role::kStreet, address[2], place, group);
+      add(p, Role::kStreet2, address[1], place, group);
+      add(p, Role::kStreet2, address[0], place, group);  // a post office box
+      add(p, Role::kTown, address[3], place, group);
+      add(p, Role::kRegion, address[4], place, group);
+      add(p, Role::kPostcode, address[5], place, group);
+      add(p, Role::kCountry, address[6], place, group);
+    } else if (p.name == "TEL") {
+      const Role role = IsFaxTel(p) ? Role::kFax : IsVoiceTel(p) ? Role::kPhone
+                                                                 : Role::kOtherNumber;
+      add(p, role, TelText(p, v21), p.HasType("pager") ? Place::kPager : TelPlace(p));
+    } else if (p.name == "NOTE") {
+      add(p, Role::kNotes, UnescapeText(p.value, v21));
+    } else if (p.name == "EMAIL") {
+      add(p, Role::kEmail, UnescapeText(p.value, v21));
     }
   }
-  // A contact known by a given name only (a phone's "Mum"): FN is that name, and it is listed
-  // once, under its letter, not twice.
-  const bool given_is_fn = name_from_fn && JoinLines(fn_text, " ") == JoinLines(given, " ");
-  if (!given.empty() && !given_is_fn) put(*n, kName2, given);
+}
 
-  if (const VCardProperty* adr = ChooseAddress(card); decoded(adr)) {
-    std::vector<std::string> address = SplitStructured(adr->value, v21, ", ");
-    address.resize(7);
-    put(*adr, kStreet, address[2]);
-    put(*adr, kArea, address[1]);
-    put(*adr, kTown, address[3]);
-    put(*adr, kPostcode, address[5]);
-  }
-  const VCardProperty* fax = FirstTel(card, IsFaxTel, nullptr);
-  if (const VCardProperty* voice = FirstTel(card, IsVoiceTel, fax); decoded(voice)) {
-    put(*voice, kPhone, TelText(*voice, v21));
-  }
-  if (decoded(fax)) put(*fax, kFax, TelText(*fax, v21));
-
-  std::string notes;
-  const VCardProperty* first_note = nullptr;
-  for (const VCardProperty& p : card.properties) {
-    if (p.name != "NOTE" || !decoded(&p)) continue;
-    if (first_note) notes += '\n';
-    first_note = first_note ? first_note : &p;
-    notes += UnescapeText(p.value, v21);
-  }
-  if (first_note && !(skip[kNotes1] && skip[kNotes1 + 1] && skip[kNotes1 + 2])) {
-    good = checker.PutNotes(where + ", NOTE into NOTES1..NOTES3", notes, entry) && good;
-  }
-  return good;
+// The card's ordinary properties into an entry, except the fields in `skip`; false after a
+// fault.
+bool MapCard(const VCard& card, EntryChecker& checker, EntryValues& entry,
+             const FieldSet& skip = {}) {
+  // Kept from card to card for its room: a file of many cards is read without an allocation
+  // for each card's list.
+  static thread_local std::vector<ContactValue> values;
+  CardValues(card, values);
+  return PutContact(values, checker, entry, skip, true, card.line);
 }
 
 // The values of a card's X-QUILLORY-<field> properties (UTF-8), the first of each field that
@@ -169,6 +151,7 @@ bool MapCard(const VCard& card, const std::string& where, EntryChecker& checker,
 struct ExactValues {
   FieldSet given{};
   std::array<std::string, kEntryFieldCount> text;
+  std::array<int, kEntryFieldCount> line{};
 
   bool Any() const {
     return std::any_of(given.begin(), given.end(), [](bool g) { return g; });
@@ -190,6 +173,7 @@ ExactValues ExactValuesOf(const VCard& card) {
     if (!text) continue;
     exact.given[f] = true;
     exact.text[f] = std::move(*text);
+    exact.line[f] = p.line;
   }
   return exact;
 }
@@ -197,57 +181,73 @@ ExactValues ExactValuesOf(const VCard& card) {
 // Whether the card's ordinary properties still say what this program's export of its exact
 // values would say. When another program has changed the card since, they do not, and its
 // changed ordinary values are what the user meant.
-bool ExactValuesStillHold(const VCard& card, const ExactValues& exact, const std::string& where,
-                          EntryChecker& checker) {
+bool ExactValuesStillHold(const VCard& card, const ExactValues& exact, EntryChecker& checker) {
   ImportCheck first;
   EntryChecker first_checker = checker.Alike(first);
   EntryValues ordinary;
-  MapCard(card, where, first_checker, ordinary);
+  MapCard(card, first_checker, ordinary);
   EntryValues candidate;  // UTF-8
   for (std::size_t f = 0; f < candidate.size(); ++f) {
     candidate[f] = exact.given[f] ? exact.text[f] : first_checker.ToUtf8(ordinary[f]);
   }
   std::string text;
-  AppendVCard(text, candidate, false);
+  CardForm form;
+  form.version = card.version == "4.0" ? VCardVersion::k40 : VCardVersion::k30;
+  AppendVCard(text, candidate, form);
   VCardReader reader(text, "");
   VCard again;
   reader.Next(again);
   ImportCheck second;
   EntryChecker second_checker = checker.Alike(second);
   EntryValues from_again;
-  MapCard(again, where, second_checker, from_again);
-  return from_again == ordinary && second.faults == first.faults;
+  MapCard(again, second_checker, from_again);
+  // The same fields refused both times: a value the card's own properties could not give (a
+  // character the table lacks) must not be given by the exact values instead.
+  return from_again == ordinary && second_checker.RefusedFields() == first_checker.RefusedFields();
 }
 
-void CheckCard(const VCard& card, const std::string& source, EntryChecker& checker) {
+void CheckCard(const VCard& card, EntryChecker& checker, ImportCheck& check) {
   const VCardProperty* fn = card.Find("FN");
-  const std::string fn_text =
-      fn && fn->fault.empty() ? UnescapeText(fn->value, card.IsVersion21()) : "";
-  const std::string where = source + ": card " + std::to_string(card.number) + " (" +
-                            (fn_text.empty() ? "" : ShortName(fn_text) + ", ") + "line " +
-                            std::to_string(card.line) + ")";
+  std::string name = fn && fn->fault.empty() ? UnescapeText(fn->value, card.IsVersion21()) : "";
+  if (name.empty()) {
+    if (const VCardProperty* n = card.Find("N"); n && n->fault.empty()) {
+      std::vector<std::string> parts = SplitStructured(n->value, card.IsVersion21(), " ");
+      parts.resize(2);
+      name = parts[1].empty() ? parts[0] : parts[0].empty() ? parts[1] : parts[1] + " " + parts[0];
+    }
+  }
+  for (const VCardProperty& p : card.properties) {
+    if (!IsReadOrAboutTheCard(p.name) &&
+        std::find(check.not_imported.begin(), check.not_imported.end(), p.name) ==
+            check.not_imported.end() &&
+        check.not_imported.size() < 100) {
+      check.not_imported.push_back(ShortName(p.name));
+    }
+  }
+  checker.BeginEntry("card", static_cast<std::uint64_t>(card.number), card.line, name);
   EntryValues entry;
   const ExactValues exact = ExactValuesOf(card);
-  if (!exact.Any() || !ExactValuesStillHold(card, exact, where, checker)) {
-    if (MapCard(card, where, checker, entry)) checker.Accept(entry);
+  if (!exact.Any() || !ExactValuesStillHold(card, exact, checker)) {
+    MapCard(card, checker, entry);
+    checker.Accept(entry);
     return;
   }
-  bool good = MapCard(card, where, checker, entry, exact.given);
+  MapCard(card, checker, entry, exact.given);
   for (std::size_t f = 0; f < exact.given.size(); ++f) {
     if (!exact.given[f]) continue;
-    const std::string name(kEntryFields[f].name);
-    const std::string at = where + ", " + std::string(kExactPrefix) + name + " into " + name;
-    good = checker.Put(at, static_cast<int>(f), exact.text[f], entry) && good;
+    checker.Put(static_cast<int>(f), std::string(kExactPrefix) + std::string(kEntryFields[f].name),
+                exact.line[f], exact.text[f], entry);
   }
-  if (good) checker.Accept(entry);
+  checker.Accept(entry);
 }
 
 // Whether the ordinary properties of an entry's card would bring a field back changed, so that
 // the card must carry its exact value too: a control byte (written as a blank, or a line break
 // that the import joins or splits at), a line break in any note (which moves the lines after it
-// into the next note), or a surname missing beside Christian names (the import would take FN
-// for it, and then the Christian names as FN's own).
-FieldSet FieldsNeedingExactValues(const EntryValues& v) {
+// into the next note), a surname missing beside Christian names (the import would take FN for
+// it, and then the Christian names as FN's own), or, in 3.0, which has no VALUE=text for TEL, a
+// number that begins with "tel:" (which the import takes for a URI).
+FieldSet FieldsNeedingExactValues(const EntryValues& v, VCardVersion version) {
   FieldSet need{};
   bool broken_note = false;
   for (int f = 0; f < kEntryFieldCount; ++f) {
@@ -258,41 +258,115 @@ FieldSet FieldsNeedingExactValues(const EntryValues& v) {
     for (int i = 0; i < kNoteLines; ++i) need[kNotes1 + i] = true;
   }
   if (v[kName1].empty() && !v[kName2].empty()) need[kName1] = need[kName2] = true;
+  if (version == VCardVersion::k30) {
+    for (int f : {kPhone, kFax}) need[f] = need[f] || StartsWithIgnoringCase(v[f], "tel:");
+  }
   return need;
+}
+
+// The words of a name, upper case, without the dots and commas around them ("Co.," is "CO").
+std::vector<std::string> NameWords(std::string_view name) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < name.size()) {
+    const std::size_t end = std::min(name.find(' ', start), name.size());
+    std::string_view word = name.substr(start, end - start);
+    while (!word.empty() && (word.back() == '.' || word.back() == ',')) word.remove_suffix(1);
+    if (!word.empty()) words.push_back(ToUpperAscii(word));
+    start = end + 1;
+  }
+  return words;
+}
+
+constexpr std::string_view kLegalForms[] = {
+    "LTD", "LIMITED", "PLC",  "LLP",  "LLC",  "INC", "INCORPORATED", "CORP",  "CORPORATION",
+    "CO",  "COMPANY", "BROS", "GMBH", "AG",   "KG",  "OHG",          "GBR",   "E.V",
+    "EV",  "SA",      "S.A",  "SAS",  "SARL", "SRL", "SPA",          "S.P.A", "BV",
+    "B.V", "NV",      "N.V",  "AB",   "OY",   "OYJ", "APS",          "ASA",   "KFT",
+    "SRO", "S.R.O",   "PTY",  "PVT",  "SP.J", "O.O", "S.L",          "SL",    "LDA"};
+
+// Words that name a kind of business, taken for a firm only beside other words: "Church" alone
+// is a surname, "St Mary's Church" is not.
+constexpr std::string_view kBusinessWords[] = {
+    "ACADEMY",     "ACCOUNTANTS", "AGENCY",     "ASSOCIATES",  "ASSOCIATION", "BAKERY",
+    "BANK",        "BUILDERS",    "CAFE",       "CAF\xC3\xA9", "CAF\xC3\x89", "CENTER",
+    "CENTRE",      "CHEMIST",     "CHURCH",     "CLINIC",      "CLUB",        "COLLEGE",
+    "CONSULTANTS", "CONSULTING",  "COUNCIL",    "DENTAL",      "DENTISTS",    "DESIGN",
+    "ELECTRICAL",  "ESTATES",     "FOUNDATION", "GARAGE",      "GROUP",       "HEATING",
+    "HOLDINGS",    "HOSPITAL",    "HOTEL",      "INDUSTRIES",  "INSTITUTE",   "INSURANCE",
+    "LIBRARY",     "LOGISTICS",   "MOTORS",     "MUSEUM",      "OFFICE",      "PARTNERS",
+    "PHARMACY",    "PLUMBING",    "PRACTICE",   "PRINTING",    "PROPERTIES",  "RESTAURANT",
+    "SCHOOL",      "SERVICES",    "SOCIETY",    "SOLICITORS",  "SOLUTIONS",   "STORES",
+    "STUDIO",      "SUPPLIES",    "SURGERY",    "SYSTEMS",     "TAXIS",       "THEATRE",
+    "TRANSPORT",   "TRAVEL",      "TRUST",      "UNIVERSITY",  "VETS"};
+
+template <std::size_t N>
+bool Holds(const std::string_view (&list)[N], const std::string& word) {
+  return std::find(std::begin(list), std::end(list), word) != std::end(list);
 }
 
 }  // namespace
 
+bool IsFirmName(std::string_view name) {
+  if (name.find_first_of("&+0123456789") != std::string_view::npos) return true;
+  const std::vector<std::string> words = NameWords(name);
+  for (const std::string& word : words) {
+    if (Holds(kLegalForms, word)) return true;
+    if (words.size() > 1 && Holds(kBusinessWords, word)) return true;
+  }
+  return false;
+}
+
 bool CheckVCards(std::string_view text, const std::string& source, EntryChecker& checker,
-                 const ExchangeProgress& progress) {
+                 ImportCheck& check, const ExchangeProgress& progress) {
   VCardReader reader(text, source);
   VCard card;
   while (reader.Next(card)) {
-    CheckCard(card, source, checker);
+    CheckCard(card, checker, check);
     if (progress && card.number % kProgressEvery == 0 &&
         !progress(reader.Position(), reader.Size())) {
       return false;
     }
   }
-  if (card.number == 0) checker.Fault(source + ": no cards (BEGIN:VCARD ... END:VCARD)");
+  if (card.number == 0) checker.ShapeFault(source + ": no cards (BEGIN:VCARD ... END:VCARD)");
   return true;
 }
 
-void AppendVCard(std::string& out, const EntryValues& v, bool exact) {
+void AppendVCard(std::string& out, const EntryValues& v, const CardForm& form) {
+  static constexpr std::string_view kProductId = "-//Quillory//Quillory//EN";
+  const bool v4 = form.version == VCardVersion::k40;
   VCardWriter card(out);
-  card.Begin();
-  if (v[kName2].empty()) {
+  card.Begin(v4 ? "4.0" : "3.0");
+  card.Property("PRODID", "", {kProductId});
+  if (!form.uid.empty()) {
+    card.Property("UID", "", {v4 ? "urn:uuid:" + std::string(form.uid) : std::string(form.uid)});
+  }
+  if (v[kName2].empty() && IsFirmName(v[kName1])) {
+    if (v4) card.Property("KIND", "", {"org"});
     card.Property("FN", "", {v[kName1]});
-    if (!v[kName1].empty()) card.Property("ORG", "", {v[kName1]});
+    if (!v4) card.Property("N", "", {"", "", "", "", ""});  // 3.0 has every card give one
+    card.Property("ORG", "", {v[kName1]});
   } else {
-    card.Property("FN", "", {v[kName1].empty() ? v[kName2] : v[kName2] + " " + v[kName1]});
+    const std::string full_name = v[kName1].empty()   ? v[kName2]
+                                  : v[kName2].empty() ? v[kName1]
+                                                      : v[kName2] + " " + v[kName1];
+    card.Property("FN", "", {full_name});
     card.Property("N", "", {v[kName1], v[kName2], "", "", ""});
   }
   if (!v[kStreet].empty() || !v[kArea].empty() || !v[kTown].empty() || !v[kPostcode].empty()) {
-    card.Property("ADR", "", {"", v[kArea], v[kStreet], v[kTown], "", v[kPostcode], ""});
+    card.Property("ADR", v4 ? ";TYPE=home" : ";TYPE=HOME",
+                  {"", v[kArea], v[kStreet], v[kTown], "", v[kPostcode], ""});
   }
-  if (!v[kPhone].empty()) card.Property("TEL", ";VALUE=text;TYPE=voice", {v[kPhone]});
-  if (!v[kFax].empty()) card.Property("TEL", ";VALUE=text;TYPE=fax", {v[kFax]});
+  // A number as 4.0's text rather than a tel: URI, so that it stays as the user wrote it; 3.0's
+  // TEL is always such text. HOME as well as VOICE, because some readers keep only a number of
+  // a place (home, work, cell). The fax of a 3.0 card is FAX alone: the readers of 3.0 that
+  // keep a number only with a place take a HOME fax for the telephone number, and lose both.
+  if (!v[kPhone].empty()) {
+    card.Property("TEL", v4 ? ";VALUE=text;TYPE=home,voice" : ";TYPE=HOME,VOICE", {v[kPhone]});
+  }
+  if (!v[kFax].empty()) {
+    card.Property("TEL", v4 ? ";VALUE=text;TYPE=home,fax" : ";TYPE=FAX", {v[kFax]});
+  }
   int last_note = kNoteLines - 1;
   while (last_note >= 0 && v[kNotes1 + last_note].empty()) --last_note;
   if (last_note >= 0) {
@@ -303,8 +377,8 @@ void AppendVCard(std::string& out, const EntryValues& v, bool exact) {
     }
     card.Property("NOTE", "", {note});
   }
-  if (exact) {
-    const FieldSet need = FieldsNeedingExactValues(v);
+  if (form.exact) {
+    const FieldSet need = FieldsNeedingExactValues(v, form.version);
     for (int f = 0; f < kEntryFieldCount; ++f) {
       if (!need[f]) continue;
       // ExactValue leaves nothing for the writer to escape.

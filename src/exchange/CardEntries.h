@@ -11,12 +11,25 @@ namespace quillory {
 // Checks every card of a vCard file into entries (the mapping CheckImport describes); false when
 // progress asked to stop.
 bool CheckVCards(std::string_view text, const std::string& source, EntryChecker& checker,
-                 const ExchangeProgress& progress);
+                 ImportCheck& check, const ExchangeProgress& progress);
 
-// One entry (UTF-8, record order) as a vCard 4.0. An entry without Christian names is written as
-// an organisation, so that other programs list a firm as a firm; the import reads it back into
-// the same fields. With `exact`, a value the ordinary properties cannot carry unchanged is given
-// again, exactly, in an X-QUILLORY-<field> property, which other programs keep or ignore.
-void AppendVCard(std::string& out, const EntryValues& v, bool exact);
+// Whether an entry's name without Christian names (UTF-8) is a firm's rather than a person's
+// surname. The table has no field that says which, so the name decides: a legal form ("Ltd",
+// "GmbH", "& Co."), an ampersand or a digit, or, beside other words, a word that names a kind of
+// business ("Plumbing", "Surgery", "Hotel"). "Smith", "van der Berg" and "O'Neill" are surnames.
+bool IsFirmName(std::string_view name);
+
+// How AppendVCard writes a card.
+struct CardForm {
+  VCardVersion version = VCardVersion::k30;
+  std::string_view uid;  // the UID's UUID; no UID when empty
+  // Give a value the ordinary properties cannot carry unchanged again, exactly, in an
+  // X-QUILLORY-<field> property, which other programs keep or ignore.
+  bool exact = false;
+};
+
+// One entry (UTF-8, record order) as a card (the properties ExportEntries describes); the import
+// reads it back into the same fields.
+void AppendVCard(std::string& out, const EntryValues& v, const CardForm& form);
 
 }  // namespace quillory

@@ -7,6 +7,7 @@
 
 #include "data/AppError.h"
 #include "data/CodePage.h"
+#include "exchange/Substitutes.h"
 
 namespace quillory {
 namespace {
@@ -40,8 +41,9 @@ std::optional<std::string> Convert(void* handle, std::string_view in) {
 
 CodePageText::CodePageText(std::string code_page)
     : code_page_(std::move(code_page)),
-      windows_1252_(EqualsIgnoringCase(code_page_, "windows-1252")) {
-  if (!windows_1252_) {
+      windows_1252_(EqualsIgnoringCase(code_page_, "windows-1252")),
+      utf8_(IsUtf8(code_page_)) {
+  if (!windows_1252_ && !utf8_) {
     to_utf8_ = Open("UTF-8", code_page_);
     from_utf8_ = Open(code_page_, "UTF-8");
   }
@@ -54,6 +56,16 @@ CodePageText::~CodePageText() {
 
 std::string CodePageText::ToUtf8(std::string_view table_bytes) {
   if (windows_1252_) return Cp1252ToUtf8(table_bytes);
+  if (utf8_) {
+    if (IsValidUtf8(table_bytes)) return std::string(table_bytes);
+    // Another program's stray byte shows as a replacement character; the rest stays exact.
+    std::string out;
+    for (std::size_t at = 0; at < table_bytes.size();) {
+      const char32_t cp = DecodeUtf8(table_bytes, at);
+      AppendUtf8(out, cp >= 0xDC80 && cp <= 0xDCFF ? 0xFFFD : cp);
+    }
+    return out;
+  }
   // Every byte of the DOS and Windows code pages has a character, so this does not fail on
   // them; should an odd byte turn up, show it as a replacement character rather than stop.
   if (auto text = Convert(to_utf8_, table_bytes)) return *text;
@@ -72,6 +84,10 @@ std::optional<std::string> CodePageText::FromUtf8(std::string_view utf8) {
     if (!ok) return std::nullopt;
     return bytes;
   }
+  if (utf8_) {
+    if (!IsValidUtf8(utf8)) return std::nullopt;
+    return std::string(utf8);  // every character has its bytes: nothing to substitute
+  }
   return Convert(from_utf8_, utf8);
 }
 
@@ -84,7 +100,7 @@ std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_vie
   const std::string name(charset);
   if (EqualsIgnoringCase(name, "UTF-8") || EqualsIgnoringCase(name, "US-ASCII") ||
       EqualsIgnoringCase(name, "ASCII")) {
-    if (!IsValidUtf8(bytes)) return fail("the text is not valid " + name);
+    if (!IsValidUtf8(bytes)) return fail("the text is not valid " + ShortName(name));
     return std::string(bytes);
   }
   if (EqualsIgnoringCase(name, "windows-1252") || EqualsIgnoringCase(name, "cp1252")) {
@@ -98,7 +114,9 @@ std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_vie
     return Cp1252ToUtf8(bytes);
   }
   iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return fail("the charset " + name + " is unknown");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    return fail("the charset " + ShortName(name) + " is unknown");
+  }
   std::optional<std::string> text = Convert(cd, bytes);
   iconv_close(cd);
   if (!text) return fail("the text is not valid " + name);

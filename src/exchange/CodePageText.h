@@ -8,7 +8,8 @@ namespace quillory {
 
 // Converts between the UTF-8 of exchange files and the bytes of a table's code page (the name
 // Dataset::CodePage() gives). Windows-1252, what new tables use, goes through the data layer's
-// own tables; the DOS and other Windows code pages of older tables through iconv.
+// own tables, UTF-8 (a table with a .cpg saying so) is checked and kept as it is; the DOS and
+// other Windows code pages of older tables go through iconv.
 class CodePageText {
  public:
   // Raises AppError when the code page is one this system cannot convert.
@@ -26,6 +27,7 @@ class CodePageText {
  private:
   std::string code_page_;
   bool windows_1252_;
+  bool utf8_;
   void* to_utf8_ = nullptr;    // iconv_t, for other code pages
   void* from_utf8_ = nullptr;  // iconv_t
 };

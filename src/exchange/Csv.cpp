@@ -7,8 +7,8 @@
 
 namespace quillory {
 
-CsvReader::CsvReader(std::string_view text, std::string file_name)
-    : text_(text), file_name_(std::move(file_name)) {
+CsvReader::CsvReader(std::string_view text, std::string file_name, char separator)
+    : text_(text), file_name_(std::move(file_name)), separator_(separator) {
   if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
 }
 
@@ -32,9 +32,11 @@ bool CsvReader::Next(CsvRecord& record) {
   while (pos_ < n && AtLineEnd(pos_)) SkipLineEnd();  // an empty line holds no record
   if (pos_ >= n) return false;
   record.fields.clear();
+  record.lines.clear();
   record.line = line_;
   for (;;) {  // one field per pass
     std::string& field = record.fields.emplace_back();
+    record.lines.push_back(line_);
     if (pos_ < n && text_[pos_] == '"') {
       const int opened_on = line_;
       ++pos_;
@@ -49,21 +51,26 @@ bool CsvReader::Next(CsvRecord& record) {
           ++pos_;
           break;
         }
-        if (text_[pos_] == '\n') ++line_;
-        field += text_[pos_++];
+        // Up to the next quote in one piece; the line breaks in it still count as lines.
+        std::size_t quote = text_.find('"', pos_);
+        if (quote == std::string_view::npos) quote = n;
+        const std::string_view piece = text_.substr(pos_, quote - pos_);
+        line_ += static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
+        field += piece;
+        pos_ = quote;
       }
-      if (pos_ < n && text_[pos_] != ',' && !AtLineEnd(pos_)) {
+      if (pos_ < n && text_[pos_] != separator_ && !AtLineEnd(pos_)) {
         Fail(line_, "text after the closing quote of a field");
       }
     } else {
       const std::size_t start = pos_;
-      while (pos_ < n && text_[pos_] != ',' && !AtLineEnd(pos_)) {
+      while (pos_ < n && text_[pos_] != separator_ && !AtLineEnd(pos_)) {
         if (text_[pos_] == '"') Fail(line_, "a quote inside a field that is not quoted");
         ++pos_;
       }
       field.assign(text_.substr(start, pos_ - start));
     }
-    if (pos_ < n && text_[pos_] == ',') {
+    if (pos_ < n && text_[pos_] == separator_) {
       ++pos_;  // a comma at the very end of the text still ends an empty last field
       continue;
     }

@@ -3,17 +3,15 @@
 // each format's own text rules in Csv.* and VCard.*.
 #include "exchange/Exchange.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "data/AppError.h"
@@ -24,127 +22,163 @@
 #include "data/TableFile.h"
 #include "exchange/CardEntries.h"
 #include "exchange/CodePageText.h"
+#include "exchange/ContactFields.h"
 #include "exchange/Csv.h"
+#include "exchange/CsvColumns.h"
 #include "exchange/EntryChecker.h"
+#include "exchange/EntryIdentity.h"
+#include "exchange/ExportFile.h"
+#include "exchange/Substitutes.h"
 
 namespace quillory {
 namespace {
 
-// The column of each field of the CSV header: index into kEntryFields, or raises.
-std::vector<int> MapHeader(const CsvRecord& header, const std::string& source) {
-  std::vector<int> columns;
-  std::array<bool, kEntryFieldCount> seen{};
-  for (const std::string& title : header.fields) {
-    const EntryField* field = FindEntryField(title);
-    if (!field) {
-      throw AppError(source + ": line " + std::to_string(header.line) + ": '" + Escaped(title) +
-                     "' is not a field of the table (the fields are NAME1, NAME2, STREET, AREA, "
-                     "TOWN, POSTCODE, PHONE, FAX, NOTES1, NOTES2, NOTES3)");
+// The values of one CSV row as a contact. A number or e-mail cell of a web contact export may
+// hold several values joined by " ::: ": each is a value of its own.
+void RowValues(CsvRecord& record, const CsvColumns& columns,
+               std::vector<ContactValue>& values) {
+  values.clear();
+  // A row of the wrong length is a fault; its values still name it.
+  const std::size_t width = std::min(columns.columns.size(), record.fields.size());
+  for (std::size_t c = 0; c < width; ++c) {
+    const CsvColumn& column = columns.columns[c];
+    const ColumnRole& role = column.role;
+    if (role.role == Role::kNone || role.role == Role::kLabel) continue;
+    std::string& cell = record.fields[c];
+    if (cell.empty()) continue;
+    ContactValue value;
+    value.role = role.role;
+    value.place = role.place;
+    value.field = role.field;
+    value.group = role.group;
+    value.origin = column.heading;
+    value.line = record.lines[c];
+    if (role.label_column >= 0 && static_cast<std::size_t>(role.label_column) < width) {
+      ApplyLabel(record.fields[static_cast<std::size_t>(role.label_column)], value.role,
+                 value.place);
     }
-    const int index = static_cast<int>(field - kEntryFields.data());
-    if (seen[index]) {
-      throw AppError(source + ": line " + std::to_string(header.line) + ": field " +
-                     std::string(field->name) + " appears twice in the header");
+    const bool listed =
+        value.role == Role::kPhone || value.role == Role::kFax || value.role == Role::kEmail;
+    if (!listed || cell.find(" ::: ") == std::string::npos) {
+      value.value = std::move(cell);  // the record is read afresh for the next row
+      values.push_back(std::move(value));
+      continue;
     }
-    seen[index] = true;
-    columns.push_back(index);
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t split = listed ? cell.find(" ::: ", start) : std::string::npos;
+      value.value = cell.substr(start, split == std::string::npos ? split : split - start);
+      values.push_back(value);
+      if (split == std::string::npos) break;
+      start = split + 5;
+    }
   }
-  return columns;
 }
 
-bool CheckCsv(std::string_view text, const std::string& source, EntryChecker& checker,
-              const ExchangeProgress& progress) {
-  CsvReader reader(text, source);
-  CsvRecord record;
-  if (!reader.Next(record)) {
-    checker.Fault(source + ": no header line with field names");
+// The name of a row for messages: given names and surname, else the firm, else the name shown.
+std::string RowName(const std::vector<ContactValue>& values) {
+  std::string_view given, surname, company, shown;
+  for (const ContactValue& v : values) {
+    std::string_view* slot = v.role == Role::kGiven     ? &given
+                        : v.role == Role::kSurname ? &surname
+                        : v.role == Role::kCompany ? &company
+                        : v.role == Role::kDisplayName ? &shown
+                        : nullptr;
+    if (v.role == Role::kField && v.field == kName1) slot = &surname;
+    if (v.role == Role::kField && v.field == kName2) slot = &given;
+    if (slot && slot->empty()) *slot = v.value;
+  }
+  if (!surname.empty()) {
+    return given.empty() ? std::string(surname) : std::string(given) + " " + std::string(surname);
+  }
+  return std::string(!company.empty() ? company : shown.empty() ? given : shown);
+}
+
+bool CheckCsv(std::string_view bytes, const std::string& source, EntryChecker& checker,
+              ImportCheck& check, const ImportOptions& options, const ExchangeProgress& progress) {
+  CsvText text;
+  DecodeCsvText(bytes, source, text);
+  const CsvColumns columns = GuessCsvColumns(text, source, options.columns);
+  if (columns.columns.empty()) {
+    checker.ShapeFault(source + ": no header line with column headings");
     return true;
   }
-  const std::vector<int> columns = MapHeader(record, source);
+  if (std::none_of(columns.columns.begin(), columns.columns.end(), [](const CsvColumn& c) {
+        return c.role.role != Role::kNone && c.role.role != Role::kLabel;
+      })) {
+    checker.ShapeFault(source + ": line 1: no column heading names a field of the table or a "
+                       "column the import knows (" + HeadingList(columns) +
+                       "); say which column goes into which field");
+    return true;
+  }
+  for (const CsvColumn& column : columns.columns) {
+    if (column.role.role == Role::kNone && !column.heading.empty() &&
+        std::find(check.not_imported.begin(), check.not_imported.end(),
+                  ShortName(column.heading)) == check.not_imported.end()) {
+      check.not_imported.push_back(ShortName(column.heading));
+    }
+  }
+  CsvReader reader(text.text, source, columns.separator);
+  CsvRecord record;
+  reader.Next(record);  // the header
+  const std::size_t width = columns.columns.size();
   EntryValues entry;
+  std::vector<ContactValue> values;
   for (std::uint64_t row = 1; reader.Next(record); ++row) {
-    if (progress && row % kProgressEvery == 0 && !progress(reader.Position(), text.size())) {
+    if (progress && row % kProgressEvery == 0 &&
+        !progress(reader.Position() * bytes.size() / std::max<std::size_t>(text.text.size(), 1),
+                  bytes.size())) {
       return false;
     }
-    const std::string where =
-        source + ": row " + std::to_string(row) + " (line " + std::to_string(record.line) + ")";
-    if (record.fields.size() != columns.size()) {
-      checker.Fault(where + " has " + std::to_string(record.fields.size()) +
-                    " fields, the header has " + std::to_string(columns.size()));
+    // A row with more fields than the header is a fault unless the extra ones are empty (a
+    // separator at the end of each line, as some programs write); one with fewer is a fault.
+    while (record.fields.size() > width && record.fields.back().empty()) {
+      record.fields.pop_back();
+      record.lines.pop_back();
+    }
+    if (record.fields.size() < width && record.fields.size() + 1 == width &&
+        columns.columns.back().heading.empty()) {
+      record.fields.emplace_back();  // the header's own empty last column
+      record.lines.push_back(record.line);
+    }
+    RowValues(record, columns, values);
+    checker.BeginEntry("row", row, record.line, RowName(values));
+    if (record.fields.size() != width) {
+      checker.EntryFault(record.line, "has " + std::to_string(record.fields.size()) +
+                                          " fields, the header has " + std::to_string(width));
+      checker.Accept(entry);
       continue;
     }
     for (std::string& value : entry) value.clear();
-    bool good = true;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      const std::string field_where =
-          where + ", field " + std::string(kEntryFields[columns[c]].name);
-      good = checker.Put(field_where, columns[c], record.fields[c], entry) && good;
-    }
-    if (good) checker.Accept(entry);
+    PutContact(values, checker, entry, FieldSet{}, false, record.line);
+    checker.Accept(entry);
   }
   return true;
 }
 
+// The value as ExportOptions::for_spreadsheet writes it: a text that a spreadsheet would
+// evaluate as a formula with an apostrophe in front.
+void MakeSpreadsheetText(std::string& value) {
+  if (value.empty()) return;
+  const char first = value[0];
+  const bool formula = first == '=' || first == '@' || first == '\t' || first == '\r' ||
+                       ((first == '+' || first == '-') &&
+                        value.find_first_not_of("0123456789 .,()/-", 1) != std::string::npos);
+  if (formula) value.insert(0, 1, '\'');
+}
+
 struct Stopped {};  // thrown through the engine's append to leave it without appending
 
-// A file being written under a temporary name beside its final one.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& path) : path_(path), temp_(path + ".XXXXXX") {
-    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) throw AppError("Cannot create " + path_ + ": " + std::strerror(errno));
+std::string TableFilePath(const std::string& folder) {
+  const std::string path = FindTableFile(folder, std::string(kTableFileName));
+  if (path.empty()) {
+    throw AppError(MissingTableMessage(folder, std::string(kTableFileName)), ErrorKind::kMissing);
   }
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(temp_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  void Write(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t put = ::write(fd_, data.data(), data.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) Fail();
-      data.remove_prefix(static_cast<std::size_t>(put));
-    }
-  }
-  // Flushed, given the old file's permissions (or the usual ones), then renamed over it.
-  void Commit() {
-    struct stat old {};
-    mode_t mode;
-    if (::stat(path_.c_str(), &old) == 0) {
-      mode = old.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) Fail();
-    if (::close(fd_) != 0) {
-      fd_ = -1;
-      Fail();
-    }
-    fd_ = -1;
-    if (::rename(temp_.c_str(), path_.c_str()) != 0) Fail();
-    committed_ = true;
-  }
-
- private:
-  [[noreturn]] void Fail() const {
-    throw AppError("Cannot write " + path_ + ": " + std::strerror(errno));
-  }
-  std::string path_;
-  std::string temp_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
+  return path;
+}
 
 std::shared_ptr<DbfTable> OpenTableFile(const std::string& folder) {
-  const std::string path = FindTableFile(folder, std::string(kTableFileName));
-  if (path.empty())
-    throw AppError(MissingTableMessage(folder, std::string(kTableFileName)), ErrorKind::kMissing);
-  return DbfTable::Open(path);
+  return DbfTable::Open(TableFilePath(folder));
 }
 
 }  // namespace
@@ -177,8 +211,14 @@ ExchangeFormat ExchangeFormatOf(std::string_view file_name, std::string_view tex
 void EntryBatch::Add(const EntryValues& entry) {
   for (const std::string& value : entry) {
     text_ += value;
-    ends_.push_back(text_.size());
+    if (text_.size() > UINT32_MAX) throw AppError("Too many entries to import at once");
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
   }
+}
+
+void EntryBatch::Reserve(std::size_t entries, std::size_t bytes) {
+  ends_.reserve(entries * kEntryFieldCount);
+  text_.reserve(bytes);
 }
 
 void EntryBatch::Get(std::size_t index, EntryValues& entry) const {
@@ -194,14 +234,17 @@ ImportCheck CheckImport(std::string_view text, const std::string& source, Exchan
                         const std::string& code_page, const ImportOptions& options,
                         const ExchangeProgress& progress) {
   ImportCheck check;
-  EntryChecker checker(check, code_page, options.truncate);
+  // A CSV row is at least a line and a card at least four; their values are less than the text.
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  check.entries.Reserve(format == ExchangeFormat::kCsv ? lines : lines / 4, text.size() / 2);
+  EntryChecker checker(check, code_page, options, source);
   try {
     const bool finished = format == ExchangeFormat::kCsv
-                              ? CheckCsv(text, source, checker, progress)
-                              : CheckVCards(text, source, checker, progress);
+                              ? CheckCsv(text, source, checker, check, options, progress)
+                              : CheckVCards(text, source, checker, check, progress);
     check.cancelled = !finished;
   } catch (const AppError& error) {
-    checker.Fault(error.what());  // the file's shape: nothing after it can be trusted
+    checker.ShapeFault(error.what());  // the file's shape: nothing after it can be trusted
   }
   if (!check.Ok()) check.entries = EntryBatch();
   return check;
@@ -225,39 +268,64 @@ bool AppendEntryBatch(const std::string& folder, const EntryBatch& entries,
   return true;
 }
 
-std::string TableCodePage(const std::string& folder) {
-  return CodePageOfLanguageDriver(OpenTableFile(folder)->Layout().language_driver);
+std::string TableCodePage(const std::string& folder) { return OpenTableFile(folder)->CodePage(); }
+
+std::optional<VCardVersion> VCardVersionNamed(std::string_view name) {
+  if (name == "3.0") return VCardVersion::k30;
+  if (name == "4.0") return VCardVersion::k40;
+  return std::nullopt;
 }
 
 bool ExportEntries(const std::string& folder, const std::vector<std::uint32_t>& records,
-                   ExchangeFormat format, const std::function<void(std::string_view)>& write,
+                   const ExportOptions& options, const std::function<void(std::string_view)>& write,
                    const ExchangeProgress& progress) {
-  const std::shared_ptr<DbfTable> table = OpenTableFile(folder);
+  const std::string path = TableFilePath(folder);
+  const std::shared_ptr<DbfTable> table = DbfTable::Open(path);
   const DbfLayout& layout = table->Layout();
   const std::vector<int> slots = MatchEntryFields(layout, "Query1");
-  CodePageText text(CodePageOfLanguageDriver(layout.language_driver));
+  CodePageText text(layout.code_page);
+  const bool csv = options.format == ExchangeFormat::kCsv;
   std::string out;
-  if (format == ExchangeFormat::kCsv) {
+  if (csv) {
     std::vector<std::string> header;
-    for (const EntryField& field : kEntryFields) header.emplace_back(field.name);
+    if (options.for_spreadsheet) {
+      out += "\xEF\xBB\xBF";
+      header.assign(kSpreadsheetHeadings.begin(), kSpreadsheetHeadings.end());
+    } else {
+      for (const EntryField& field : kEntryFields) header.emplace_back(field.name);
+    }
     AppendCsvLine(out, header);
   }
-  std::string record;
+  CardForm form;
+  form.version = options.vcard_version;
+  form.exact = true;
+  std::error_code error;
+  const std::string identity = std::filesystem::canonical(path, error).string();
+  std::string record, uid_name, uid;
   EntryValues values;
   std::vector<std::string> csv_values(kEntryFieldCount);
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (progress && i % kProgressEvery == 0 && !progress(i, records.size())) return false;
     if (!table->ReadRecord(records[i], record) || record[0] == kDbfDeleted) continue;
+    uid_name = (error ? path : identity) + '\n' + std::to_string(records[i]);
     for (int f = 0; f < kEntryFieldCount; ++f) {
       const DbfField& field = layout.fields[slots[f]];
-      values[f] = text.ToUtf8(TrimFieldValue(std::string_view(record).substr(
-          static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width))));
+      const std::string_view stored = TrimFieldValue(std::string_view(record).substr(
+          static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width)));
+      values[f] = text.ToUtf8(stored);
+      uid_name += '\n' + std::to_string(stored.size()) + ':';
+      uid_name += stored;
     }
-    if (format == ExchangeFormat::kCsv) {
+    if (csv) {
       std::copy(values.begin(), values.end(), csv_values.begin());
+      if (options.for_spreadsheet) {
+        for (std::string& value : csv_values) MakeSpreadsheetText(value);
+      }
       AppendCsvLine(out, csv_values);
     } else {
-      AppendVCard(out, values, true);
+      uid = EntryUuid(uid_name);
+      form.uid = uid;
+      AppendVCard(out, values, form);
     }
     if (out.size() >= (1u << 20)) {
       write(out);
@@ -269,15 +337,147 @@ bool ExportEntries(const std::string& folder, const std::vector<std::uint32_t>& 
 }
 
 bool ExportEntriesToFile(const std::string& folder, const std::vector<std::uint32_t>& records,
-                         ExchangeFormat format, const std::string& path,
+                         const ExportOptions& options, const std::string& path,
                          const ExchangeProgress& progress) {
-  TemporaryFile file(path);
+  ExportFile file(path);
   if (!ExportEntries(
-          folder, records, format, [&](std::string_view text) { file.Write(text); }, progress)) {
+          folder, records, options, [&](std::string_view text) { file.Write(text); }, progress)) {
     return false;
   }
   file.Commit();
   return true;
+}
+
+struct ExistingEntries::Data {
+  // Folded NAME1 and NAME2 -> the folded STREET and the PHONE digits of each such entry.
+  std::unordered_multimap<std::string, std::pair<std::string, std::string>> entries;
+  std::unique_ptr<CodePageText> text;
+};
+
+namespace {
+
+std::string FoldedField(CodePageText& text, std::string_view bytes) {
+  std::string folded = FoldedForMatching(text.ToUtf8(TrimFieldValue(bytes)));
+  std::string out;
+  for (char c : folded) {
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string Digits(std::string_view bytes) {
+  std::string digits;
+  for (char c : bytes) {
+    if ((c >= '0' && c <= '9') || c == '+') digits += c;
+  }
+  return digits;
+}
+
+std::string NameKey(CodePageText& text, std::string_view name1, std::string_view name2) {
+  return FoldedField(text, name1) + '\x1F' + FoldedField(text, name2);
+}
+
+}  // namespace
+
+ExistingEntries::ExistingEntries(const std::string& folder) : data_(std::make_unique<Data>()) {
+  const std::shared_ptr<DbfTable> table = OpenTableFile(folder);
+  const DbfLayout& layout = table->Layout();
+  const std::vector<int> slots = MatchEntryFields(layout, "Query1");
+  data_->text = std::make_unique<CodePageText>(layout.code_page);
+  auto field = [&](const std::string& record, int f) {
+    const DbfField& d = layout.fields[slots[f]];
+    return std::string_view(record).substr(static_cast<std::size_t>(d.offset),
+                                           static_cast<std::size_t>(d.width));
+  };
+  std::string record;
+  for (std::uint32_t n = 0; n < table->RecordCount(); ++n) {
+    if (!table->ReadRecord(n, record) || record[0] == kDbfDeleted) continue;
+    data_->entries.emplace(
+        NameKey(*data_->text, field(record, kName1), field(record, kName2)),
+        std::make_pair(FoldedField(*data_->text, field(record, kStreet)),
+                       Digits(field(record, kPhone))));
+  }
+}
+
+ExistingEntries::~ExistingEntries() = default;
+
+bool ExistingEntries::Contains(const EntryValues& entry) const {
+  auto [first, last] = data_->entries.equal_range(NameKey(*data_->text, entry[kName1], entry[kName2]));
+  if (first == last) return false;
+  const std::string street = FoldedField(*data_->text, entry[kStreet]);
+  const std::string phone = Digits(entry[kPhone]);
+  for (auto it = first; it != last; ++it) {
+    if (it->second.first == street || (!phone.empty() && it->second.second == phone)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> ImportNotes(const ImportCheck& check) {
+  std::vector<std::string> notes;
+  auto count = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  if (check.skip_faulty && check.faulty_entries > 0) {
+    notes.push_back(count(check.faulty_entries, "entry", "entries") +
+                    " left out for the faults listed");
+  }
+  if (check.existing.count > 0) {
+    notes.push_back(count(check.existing.count, "entry", "entries") +
+                    " left out: the table has them already");
+  }
+  if (check.compacted.count > 0) {
+    notes.push_back(count(check.compacted.count, "number", "numbers") +
+                    " stored without blanks, dashes, dots or brackets to fit");
+  }
+  if (check.shortened.count > 0) {
+    notes.push_back(count(check.shortened.count, "text", "texts") + " shortened to fit");
+  }
+  if (check.substituted.count > 0) {
+    notes.push_back(count(check.substituted.count, "value", "values") +
+                    " with characters the table cannot hold replaced by the nearest it can");
+  }
+  static constexpr std::array<std::pair<const char*, const char*>, kExtraKinds> kKinds = {{
+      {"e-mail address", "e-mail addresses"},
+      {"further number", "further numbers"},
+      {"country", "countries"},
+      {"second address", "second addresses"},
+      {"firm beside a person's name", "firms beside a person's name"},
+      {"region beside a second street line", "regions beside a second street line"},
+  }};
+  std::string extras;
+  std::size_t extra_count = 0;
+  for (int k = 0; k < kExtraKinds; ++k) {
+    const std::size_t n = check.extras[static_cast<std::size_t>(k)];
+    if (n == 0) continue;
+    extra_count += n;
+    extras += (extras.empty() ? "" : ", ") + count(n, kKinds[k].first, kKinds[k].second);
+  }
+  if (!extras.empty()) {
+    std::string line = "without a field in the table: " + extras;
+    if (check.kept_extras > 0 || check.unkept_extras.count > 0) {
+      line += "; " + std::to_string(check.kept_extras) + " kept in empty notes lines";
+      if (check.unkept_extras.count > 0) {
+        line += ", " + std::to_string(check.unkept_extras.count) + " without room";
+      }
+    } else {
+      line += extra_count == 1 ? " (not imported)" : " (none imported)";
+    }
+    notes.push_back(line);
+  }
+  if (!check.not_imported.empty()) {
+    std::string line = "not imported: ";
+    for (std::size_t i = 0; i < check.not_imported.size(); ++i) {
+      if (line.size() > 300) {
+        line += ", and " + std::to_string(check.not_imported.size() - i) + " more";
+        break;
+      }
+      line += (i ? ", " : "") + check.not_imported[i];
+    }
+    notes.push_back(line);
+  }
+  return notes;
 }
 
 std::string ReadImportFile(const std::string& path) {
@@ -292,6 +492,14 @@ std::string ReadImportFile(const std::string& path) {
     in = &file;
   }
   std::string text;
+  if (path != "-") {
+    // A file's own size, so that its text is one allocation, not one per doubling.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) <= kMaxImportBytes) {
+      text.reserve(static_cast<std::size_t>(info.st_size));
+    }
+  }
   std::vector<char> chunk(1 << 16);
   while (*in) {
     in->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));

@@ -1,20 +1,27 @@
 #include "exchange/VCard.h"
 
+#include <algorithm>
+
 #include "data/AppError.h"
 #include "data/CodePage.h"
 #include "exchange/CodePageText.h"
+#include "exchange/Substitutes.h"
 
 namespace quillory {
 namespace {
 
+// Blanks and tabs by hand: find_first_not_of(" \t") searches the pair once for every byte.
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
 bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t") == std::string_view::npos;
+  return std::all_of(text.begin(), text.end(), IsBlankOrTab);
 }
 
 std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  std::size_t first = 0, last = text.size();
+  while (first < last && IsBlankOrTab(text[first])) ++first;
+  while (last > first && IsBlankOrTab(text[last - 1])) --last;
+  return text.substr(first, last - first);
 }
 
 // "=XX" becomes the byte XX; an '=' that starts no such pair is kept, as mail readers do.
@@ -87,9 +94,12 @@ bool IsEncodingName(std::string_view word) {
 // Whether a property line's parameters ask for quoted-printable: its soft line breaks must be
 // joined before the line can be parsed.
 bool DeclaresQuotedPrintable(std::string_view line) {
-  const std::size_t colon = FindUnquoted(line, ':');
-  const std::string head = ToUpperAscii(line.substr(0, colon));
-  return head.find("QUOTED-PRINTABLE") != std::string::npos;
+  const std::string_view head = line.substr(0, FindUnquoted(line, ':'));
+  constexpr std::string_view kName = "QUOTED-PRINTABLE";
+  for (std::size_t at = 0; at + kName.size() <= head.size(); ++at) {
+    if (EqualsIgnoringCase(head.substr(at, kName.size()), kName)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -138,7 +148,7 @@ void VCardReader::Fail(int line, const std::string& what) const {
 
 bool VCardReader::NextLine(Line& line) {
   if (pos_ >= text_.size()) return false;
-  std::size_t end = text_.find_first_of("\r\n", pos_);
+  std::size_t end = FindLineBreak(text_, pos_);
   if (end == std::string_view::npos) end = text_.size();
   line.text = text_.substr(pos_, end - pos_);
   line.number = ++line_;
@@ -157,12 +167,14 @@ bool VCardReader::Next(VCard& card) {
   if (!EqualsIgnoringCase(TrimBlanks(line.text), "BEGIN:VCARD")) {
     Fail(line.number, "text outside a card (a card begins with BEGIN:VCARD)");
   }
-  card = VCard();
+  card.properties.clear();  // keeps its room for the next card
+  card.version.clear();
   card.number = ++cards_;
   card.line = line.number;
 
   // The card's physical lines, without those of nested cards.
-  std::vector<Line> lines;
+  std::vector<Line>& lines = lines_;
+  lines.clear();
   int depth = 0;
   for (;;) {
     if (!NextLine(line)) {
@@ -189,20 +201,28 @@ bool VCardReader::Next(VCard& card) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (IsBlank(lines[i].text)) continue;
     const int first_line = lines[i].number;
-    std::string logical(lines[i].text);
+    std::string_view logical = lines[i].text;  // the line itself unless it continues
     const bool qp = DeclaresQuotedPrintable(logical);
-    while (i + 1 < lines.size()) {
-      const std::string_view next = lines[i + 1].text;
-      if (qp && !logical.empty() && logical.back() == '=') {
-        logical.pop_back();  // a soft line break of quoted-printable
-        logical += next;
-      } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
-        // 2.1 folds only where a blank already was, so the blank stays; 3.0 and 4.0 add one.
-        logical += v21 ? next : next.substr(1);
-      } else {
-        break;
+    auto continues = [&](std::string_view so_far, std::string_view next) {
+      return (qp && !so_far.empty() && so_far.back() == '=') ||
+             (!next.empty() && (next[0] == ' ' || next[0] == '\t'));
+    };
+    if (i + 1 < lines.size() && continues(logical, lines[i + 1].text)) {
+      logical_.assign(logical);
+      while (i + 1 < lines.size()) {
+        const std::string_view next = lines[i + 1].text;
+        if (qp && !logical_.empty() && logical_.back() == '=') {
+          logical_.pop_back();  // a soft line break of quoted-printable
+          logical_ += next;
+        } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
+          // 2.1 folds only where a blank already was, so the blank stays; 3.0 and 4.0 add one.
+          logical_ += v21 ? next : next.substr(1);
+        } else {
+          break;
+        }
+        ++i;
       }
-      ++i;
+      logical = logical_;
     }
     VCardProperty& property = card.properties.emplace_back();
     ParseProperty(logical, first_line, v21, property);
@@ -211,18 +231,21 @@ bool VCardReader::Next(VCard& card) {
   return true;
 }
 
-void VCardReader::ParseProperty(const std::string& logical, int line, bool v21,
+void VCardReader::ParseProperty(std::string_view logical, int line, bool v21,
                                 VCardProperty& property) {
   const std::size_t colon = FindUnquoted(logical, ':');
   if (colon == std::string::npos) Fail(line, "not a property (NAME:value) inside a card");
-  const std::string_view head = std::string_view(logical).substr(0, colon);
+  const std::string_view head = logical.substr(0, colon);
   const std::vector<std::string_view> parts = SplitUnquoted(head, ';');
   std::string_view name = TrimBlanks(parts[0]);
   if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) {
     name = name.substr(dot + 1);
   }
   if (name.empty()) Fail(line, "a property without a name");
-  property.name = ToUpperAscii(name);
+  property.name.assign(name);
+  for (char& c : property.name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   for (std::size_t k = 1; k < parts.size(); ++k) {
     const std::string_view part = TrimBlanks(parts[k]);
     if (part.empty()) continue;
@@ -240,7 +263,14 @@ void VCardReader::ParseProperty(const std::string& logical, int line, bool v21,
     property.params.push_back(std::move(param));
   }
 
-  std::string bytes = logical.substr(colon + 1);
+  const std::string_view raw = logical.substr(colon + 1);
+  if (property.params.empty()) {  // most properties: text as it stands
+    if (IsValidUtf8(raw)) {
+      property.value.assign(raw);
+      return;
+    }
+  }
+  std::string bytes(raw);
   if (const VCardParam* encoding = property.Param("ENCODING");
       encoding && !encoding->values.empty()) {
     const std::string& how = encoding->values[0];
@@ -276,6 +306,10 @@ void VCardReader::ParseProperty(const std::string& logical, int line, bool v21,
 }
 
 std::string UnescapeText(std::string_view value, bool v21) {
+  if (value.find('\\') == std::string_view::npos &&
+      (v21 || value.find(',') == std::string_view::npos)) {
+    return std::string(value);  // nothing to undo
+  }
   std::vector<std::string> one = SplitStructured(value, v21, ",");
   std::string out;
   // A text value has no components: its semicolons are text (escaped or not).
@@ -306,14 +340,29 @@ std::vector<std::string> SplitStructured(std::string_view value, bool v21,
       components.emplace_back();
     } else if (c == ',' && !v21) {
       current += list_separator;
+      // "a, b" written without escaping its comma: one blank between, not two.
+      if (!list_separator.empty() && list_separator.back() == ' ') {
+        while (i + 1 < value.size() && value[i + 1] == ' ') ++i;
+      }
     } else {
-      current += c;
+      // Up to the next character with a meaning, in one piece.
+      std::size_t end = i + 1;
+      while (end < value.size() && value[end] != '\\' && value[end] != ';' &&
+             (v21 || value[end] != ',')) {
+        ++end;
+      }
+      current.append(value, i, end - i);
+      i = end - 1;
     }
   }
   return components;
 }
 
-void VCardWriter::Begin() { out_ += "BEGIN:VCARD\r\nVERSION:4.0\r\n"; }
+void VCardWriter::Begin(std::string_view version) {
+  out_ += "BEGIN:VCARD\r\nVERSION:";
+  out_ += version;
+  out_ += "\r\n";
+}
 
 void VCardWriter::End() { out_ += "END:VCARD\r\n"; }
 

@@ -70,8 +70,10 @@ class VCardReader {
   };
   bool NextLine(Line& line);
   [[noreturn]] void Fail(int line, const std::string& what) const;
-  void ParseProperty(const std::string& logical, int line, bool v21, VCardProperty& property);
+  void ParseProperty(std::string_view logical, int line, bool v21, VCardProperty& property);
 
+  std::vector<Line> lines_;  // the current card's, kept for their room
+  std::string logical_;      // a property folded over several lines, joined
   std::string utf8_;  // the text converted from UTF-16, when it was that
   std::string_view text_;
   std::string file_name_;
@@ -91,12 +93,12 @@ std::string UnescapeText(std::string_view value, bool v21);
 std::vector<std::string> SplitStructured(std::string_view value, bool v21,
                                          std::string_view list_separator);
 
-// Writes vCard 4.0 (RFC 6350): CRLF line ends, lines folded at 75 bytes without splitting a
-// UTF-8 character.
+// Writes vCard 3.0 (RFC 2426) or 4.0 (RFC 6350), which share their text rules: CRLF line ends,
+// lines folded at 75 bytes without splitting a UTF-8 character, the same escapes.
 class VCardWriter {
  public:
   explicit VCardWriter(std::string& out) : out_(out) {}
-  void Begin();  // BEGIN:VCARD and VERSION:4.0
+  void Begin(std::string_view version);  // BEGIN:VCARD and VERSION:<version>
   void End();
   // One property; `params` is written as it is (";TYPE=voice"), the components are escaped and
   // joined with ';' (one component for a text value).
@@ -117,9 +119,9 @@ std::string ExactValue(std::string_view text);
 // are not UTF-8).
 std::optional<std::string> TextOfExactValue(std::string_view value);
 
-// A text escaped for a vCard 4.0 value: backslash, comma, semicolon and line breaks (CR, LF or
-// CRLF, each as one "\n"). The other control bytes, which a vCard value may not hold, are written
-// as blanks (a tab stays); ExactValue keeps them where a value must come back unchanged.
+// A text escaped for a vCard 3.0 or 4.0 value: backslash, comma, semicolon and line breaks (CR, LF
+// or CRLF, each as one "\n"). The other control bytes, which a vCard value may not hold, are
+// written as blanks (a tab stays); ExactValue keeps them where a value must come back unchanged.
 std::string EscapeText(std::string_view text);
 
 }  // namespace quillory

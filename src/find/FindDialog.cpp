@@ -1,6 +1,7 @@
 #include "find/FindDialog.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -74,6 +75,27 @@ class FindResultModel : public QAbstractTableModel {
 
   const std::vector<std::uint32_t>& Records() const { return records_; }
 
+  // The rows in another order (the same records), keeping the view's current and selected row
+  // on its record: `reorder` rearranges the record numbers.
+  template <typename Reorder>
+  void Rearrange(Reorder reorder) {
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::uint32_t> of_before;
+    for (const QModelIndex& i : before) of_before.push_back(records_[i.row()]);
+    reorder(records_);
+    QModelIndexList after;
+    for (std::size_t k = 0; k < of_before.size(); ++k) {
+      const auto it = std::find(records_.begin(), records_.end(), of_before[k]);
+      after << (it == records_.end() ? QModelIndex()
+                                     : index(static_cast<int>(it - records_.begin()),
+                                             before[static_cast<int>(k)].column()));
+    }
+    changePersistentIndexList(before, after);
+    cached_row_ = -1;
+    emit layoutChanged();
+  }
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override {
     return parent.isValid() ? 0 : static_cast<int>(records_.size());
   }
@@ -100,7 +122,7 @@ class FindResultModel : public QAbstractTableModel {
     const Column& column = kColumns[index.column()];
     if (!cached_live_) return column.field < 0 ? QStringLiteral("(deleted)") : QVariant();
     if (column.field >= 0) return FromTableText(cached_[column.field], &query_);
-    return GroupText(GroupOfName1(cached_[0], FoldsAccents(query_)));
+    return GroupText(GroupOfName1(cached_[0], query_.CodePage()));
   }
 
  private:
@@ -109,12 +131,12 @@ class FindResultModel : public QAbstractTableModel {
       case BrowseGroup::Kind::kNoName:
         return QStringLiteral("(no name)");
       case BrowseGroup::Kind::kCharacter:
-        if (group.character == ' ') return QStringLiteral("(blank)");
+        if (group.character == " ") return QStringLiteral("(blank)");
         break;
       case BrowseGroup::Kind::kLetter:
         break;
     }
-    return FromTableText(std::string(1, group.character), &query_);
+    return FromTableText(group.character, &query_);
   }
 
   const Dataset& query_;
@@ -149,6 +171,9 @@ FindDialog::FindDialog(Dataset& query, QWidget* parent) : QDialog(parent), query
   ResultList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ResultList->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   ResultList->horizontalHeader()->setHighlightSections(false);
+  // A click on a title sorts the list by that column, a second one the other way.
+  ResultList->horizontalHeader()->setSectionsClickable(true);
+  ResultList->horizontalHeader()->setSortIndicatorShown(false);
   const int widths[] = {130, 105, 105, 95};
   for (int c = 0; c < 4; ++c) ResultList->setColumnWidth(c, widths[c]);
   ResultList->horizontalHeader()->setStretchLastSection(true);
@@ -178,6 +203,12 @@ FindDialog::FindDialog(Dataset& query, QWidget* parent) : QDialog(parent), query
   connect(&pause_, &QTimer::timeout, this, guarded([this] { StartSearch(); }));
   connect(&poll_, &QTimer::timeout, this, guarded([this] { TakeResults(); }));
   connect(ResultList, &QTableView::doubleClicked, this, guarded([this] { ChooseCurrent(); }));
+  connect(ResultList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (!placing_ && current.isValid()) user_chose_ = true;
+          });
+  connect(ResultList->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          guarded([this](int column) { SortByColumn(column); }));
   connect(ShowButton, &QPushButton::clicked, this, guarded([this] { ChooseCurrent(); }));
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
   connect(HelpButton, &QPushButton::clicked, this, guarded([] { ShowHelpTopic(kFindHelpTopic); }));
@@ -224,6 +255,9 @@ void FindDialog::StartSearch() {
   complete_ = false;
   model_->Reset(nullptr);
   ShowButton->setEnabled(false);
+  sort_column_ = -1;
+  user_chose_ = false;
+  ResultList->horizontalHeader()->setSortIndicatorShown(false);
   searched_folder_ = query_.DatabaseName();
   const QString text = SearchEdit->text();
   if (text.isEmpty()) {
@@ -248,19 +282,18 @@ void FindDialog::TakeResults() {
   if (!search_) return;
   const bool finished = search_->Finished();  // before the take, so that none is left behind
   const std::size_t had = model_->Records().size();
-  model_->Append(search_->FoundSince(had));
+  model_->Append(search_->TakeFound());
   const auto& records = model_->Records();
   if (had == 0 && !records.empty()) {
-    ResultList->setCurrentIndex(model_->index(0, 0));
+    PlaceCurrent(0);
     ShowButton->setEnabled(true);
   }
   if (pending_choice_ >= 0) {
     const auto it = std::lower_bound(records.begin() + static_cast<std::ptrdiff_t>(had),
                                      records.end(), static_cast<std::uint32_t>(pending_choice_));
     if (it != records.end() && *it == pending_choice_) {
-      const int row = static_cast<int>(it - records.begin());
-      ResultList->setCurrentIndex(model_->index(row, 0));
-      ResultList->scrollTo(model_->index(row, 0));
+      PlaceCurrent(static_cast<int>(it - records.begin()));
+      user_chose_ = true;  // the user's choice of before, found again
       pending_choice_ = -1;
     } else if (finished || it != records.end()) {
       pending_choice_ = -1;  // it is no longer found
@@ -269,9 +302,49 @@ void FindDialog::TakeResults() {
   if (finished) {
     poll_.stop();
     complete_ = true;
+    // While the search ran, the results came in the file's order; the whole list comes in
+    // name order, as the main window's letters do (or in the order of a clicked column).
+    placing_ = true;
+    model_->Rearrange([this](std::vector<std::uint32_t>& records) {
+      query_.PutInNameOrder(records);
+      if (sort_column_ >= 0) search_->SortRecords(records, SortField(), sort_descending_);
+    });
+    placing_ = false;
+    // A row the user chose stays current; else the first of the list in its final order.
+    if (!user_chose_ && model_->rowCount() > 0) PlaceCurrent(0);
   }
   UpdateCount();
   if (finished && !search_->Error().empty()) throw AppError(search_->Error());
+}
+
+void FindDialog::PlaceCurrent(int row) {
+  placing_ = true;
+  ResultList->setCurrentIndex(model_->index(row, 0));
+  ResultList->scrollTo(model_->index(row, 0));
+  placing_ = false;
+}
+
+int FindDialog::SortField() const {
+  const int field = kColumns[static_cast<std::size_t>(sort_column_)].field;
+  return field >= 0 ? field : 0;  // the group by the name it comes from
+}
+
+void FindDialog::SortByColumn(int column) {
+  QHeaderView* titles = ResultList->horizontalHeader();
+  if (!search_ || column < 0 || column >= static_cast<int>(kColumns.size())) {
+    titles->setSortIndicatorShown(false);
+    return;
+  }
+  sort_descending_ = column == sort_column_ && !sort_descending_;
+  sort_column_ = column;
+  titles->setSortIndicatorShown(true);
+  titles->setSortIndicator(column, sort_descending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  model_->Rearrange([this](std::vector<std::uint32_t>& records) {
+    search_->SortRecords(records, SortField(), sort_descending_);
+  });
+  QApplication::restoreOverrideCursor();
+  if (ResultList->currentIndex().isValid()) ResultList->scrollTo(ResultList->currentIndex());
 }
 
 void FindDialog::UpdateCount() {

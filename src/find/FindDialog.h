@@ -28,9 +28,11 @@ inline constexpr int kFindHelpTopic = TopicNumber(HelpTopic::kFindAndUndo);
 // does), with the count above it.
 //
 // The search runs on a thread of its own (EntrySearch) a moment after the user stops typing;
-// the list fills in as results come, and each keystroke cancels the search under way. The list
-// reads each shown row from the file when it is painted, so a million results cost no more than
-// ten. When the window is activated again after the table changed (an entry deleted in the main
+// the list fills in as results come (in file order, then the whole list in name order once the
+// search is done), and each keystroke cancels the search under way. A click on a column's title
+// sorts the list by it, a second click the other way. The list holds only the record numbers
+// (the search hands them over and keeps none) and reads each shown row from the file when it is
+// painted, so a million results cost little more than ten. When the window is activated again after the table changed (an entry deleted in the main
 // window, another folder opened), the search runs again, keeping the chosen row where it can.
 //
 // Enter, a double-click or Show Entry emits entryChosen with the record's number; the main window
@@ -42,9 +44,10 @@ class FindDialog : public QDialog {
   explicit FindDialog(Dataset& query, QWidget* parent = nullptr);
   ~FindDialog() override;
 
-  // The record numbers (from 0, file order) of the entries the list holds now: the whole result
-  // once SearchFinished() (the search ended and the list took all it found), else what was
-  // found so far. Empty while the field is empty.
+  // The record numbers (from 0) of the entries the list holds now, in its order: the whole
+  // result once SearchFinished() (the search ended and the list took all it found), in name
+  // order or the order of a clicked column; else what was found so far, in file order. Empty
+  // while the field is empty.
   std::vector<std::uint32_t> ResultRecords() const;
   bool SearchFinished() const;
   // The list's count line as shown ("37 entries").
@@ -77,6 +80,9 @@ class FindDialog : public QDialog {
 
  private:
   void SearchTextChanged();
+  void SortByColumn(int column);
+  int SortField() const;  // the kEntryFields index the sorted column reads
+  void PlaceCurrent(int row);  // the list's current row, chosen by the window
   void ChooseCurrent();
   void UpdateCount();
   bool Stale() const;
@@ -87,6 +93,10 @@ class FindDialog : public QDialog {
   FindResultModel* model_ = nullptr;
   long long pending_choice_ = -1;
   bool placed_ = false;
+  bool placing_ = false;     // the window, not the user, moves the current row
+  bool user_chose_ = false;  // the user moved the current row during this search
+  int sort_column_ = -1;  // the column the list is sorted by; -1 for name order
+  bool sort_descending_ = false;
   bool complete_ = false;  // the search finished and the list holds all it found  // a record to
                            // make current again once the new search finds it
   QTimer pause_;           // the pause after a keystroke before the search starts

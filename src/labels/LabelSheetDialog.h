@@ -14,15 +14,18 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 
 namespace quillory {
 
 class Dataset;
+class SheetDrawing;
 class SpinEdit;
 
 // The help topic of the window and of its menu item.
@@ -39,19 +42,22 @@ struct SheetSources {
 };
 
 // The "Print Labels" window: a sheet of labels, one for each entry under the current letter, of
-// the Find result or of the whole table. The label geometry is the Print Label dialog's (the same
-// spin edits, in the same layout units of 1/300 inch), with the font, the first label on the
-// first sheet, copies of each label, outlines for a test on plain paper, and a printer of its
-// own. Preview shows the pages to scale; Print prints them as one job.
+// the Find result or of the whole table, on the label sheet the user bought: picked from the
+// list of products by code or size (its drawing beside it) or one of the user's own, its
+// geometry in millimetres (inches for US Letter sheets, or by choice), the text's inset and
+// placement, the font, the first label on the first sheet, copies, outlines, a printer of its own
+// and that printer's offset. Print Test Sheet prints every label's outline and number, Preview
+// shows the pages to scale, Print prints them as one job.
 //
-// Modal. The geometry, font, first label and printer come back from the settings (section
-// "Quillory") and are stored there again when the labels print. A refusal (a first label outside
+// Modal. Its choices come back from the settings (section "Quillory") and are stored there again
+// when the labels print; the offset is kept for each printer. A refusal (a first label outside
 // the sheet, labels that do not fit on the paper, no entries, a missing printer, a PDF file that
 // cannot be written) shows its message and leaves the window open with everything as it was.
 class LabelSheetDialog : public QDialog {
   Q_OBJECT
  public:
   enum class Entries { kLetter, kFind, kTable };
+  enum class Units { kMm, kInches };
 
   explicit LabelSheetDialog(SheetSources sources, QWidget* parent = nullptr);
   ~LabelSheetDialog() override;
@@ -61,40 +67,65 @@ class LabelSheetDialog : public QDialog {
   SheetSettings Sheet() const;
   QFont LabelFont() const { return font_; }
   void SetLabelFont(const QFont& font);
+  // Puts a sheet's geometry in the fields (in the units shown).
+  void SetGeometry(const SheetGeometry& geometry);
+  // Picks the list's entry of a product code or a saved sheet's name; false when there is none.
+  bool ChooseSheet(const QString& code_or_name);
+  Units DisplayUnits() const;
+  void SetDisplayUnits(Units units);
   // The chosen entries' labels with the choices; raises AppError naming an empty selection.
   SheetJob Job() const;
   // The printer of this window, pointed at the chosen destination (raises the printer refusals).
   Printer& ChosenPrinter();
 
   // Handlers.
+  void SearchChanged();
+  void SheetChosen();
+  void SaveSheetClick();
+  void DeleteSheetClick();
   void FontClick();
   void BrowseClick();
+  void TestSheetClick();
   void PreviewClick();
   void PrintClick();
   void HelpClick();
 
   // Components.
+  QLineEdit* SheetSearch = nullptr;
+  QListWidget* SheetList = nullptr;
+  QPushButton* SaveSheetButton = nullptr;
+  QPushButton* DeleteSheetButton = nullptr;
+  SheetDrawing* Drawing = nullptr;
   QRadioButton* LetterEntries = nullptr;
   QRadioButton* FindEntries = nullptr;
   QRadioButton* AllEntries = nullptr;
-  SpinEdit* HeightEdit = nullptr;
-  SpinEdit* WidthEdit = nullptr;
+  QComboBox* PaperCombo = nullptr;
+  QComboBox* UnitsCombo = nullptr;
+  QDoubleSpinBox* WidthEdit = nullptr;
+  QDoubleSpinBox* HeightEdit = nullptr;
   SpinEdit* AcrossEdit = nullptr;
   SpinEdit* DownEdit = nullptr;
-  SpinEdit* VSpacingEdit = nullptr;
-  SpinEdit* HSpacingEdit = nullptr;
-  QLabel* SizeNote = nullptr;
+  QDoubleSpinBox* TopEdit = nullptr;
+  QDoubleSpinBox* LeftEdit = nullptr;
+  QDoubleSpinBox* PitchXEdit = nullptr;
+  QDoubleSpinBox* PitchYEdit = nullptr;
+  QDoubleSpinBox* InsetEdit = nullptr;
+  QComboBox* PlacementCombo = nullptr;
+  QDoubleSpinBox* OffsetXEdit = nullptr;
+  QDoubleSpinBox* OffsetYEdit = nullptr;
   SpinEdit* FirstColumnEdit = nullptr;
   SpinEdit* FirstRowEdit = nullptr;
   SpinEdit* CopiesEdit = nullptr;
   QCheckBox* OutlinesBox = nullptr;
   QLabel* FontLabel = nullptr;
+  QLabel* FontNote = nullptr;
   QPushButton* FontButton = nullptr;
   QComboBox* PrinterCombo = nullptr;
   QLineEdit* PdfFileEdit = nullptr;
   QPushButton* BrowseButton = nullptr;
   QLabel* Summary = nullptr;
   QPushButton* HelpButton = nullptr;
+  QPushButton* TestSheetButton = nullptr;
   QPushButton* PreviewButton = nullptr;
   QPushButton* PrintButton = nullptr;
   QPushButton* CancelButton = nullptr;
@@ -103,22 +134,31 @@ class LabelSheetDialog : public QDialog {
   static QString PdfChoiceText() { return QStringLiteral("PDF file"); }
 
  private:
+  QGroupBox* CreateChooserBox();
   QGroupBox* CreateEntriesBox();
   QGroupBox* CreateGeometryBox();
+  QGroupBox* CreateTextBox();
   QGroupBox* CreateSheetBox();
   QGroupBox* CreateOutputBox();
   void ConnectHandlers();
+  void FillSheetList();
   void LoadSettings();
   void SaveSettings() const;
+  void LoadOffset();
   void UpdateTexts();
   int EntryCount() const;
+  QString OffsetQueue() const;
   // Checks the job against the chosen printer, as printing would, before anything is drawn.
-  SheetJob CheckedJob();
+  SheetJob CheckedJob(bool test_sheet = false);
   void PrintJob(const SheetJob& job);
 
   SheetSources sources_;
   QFont font_;
+  QString font_family_;  // as chosen, before any fallback
   Printer printer_;
+  Units units_ = Units::kMm;
+  double corner_radius_ = 0;  // of the sheet chosen: the fields do not show it
+  bool filling_ = false;      // fields being set from a sheet: no texts updated meanwhile
 };
 
 // Runs the window modally over the sources.

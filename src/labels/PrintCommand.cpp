@@ -22,7 +22,7 @@ void Print(CommandContext& context) { OpenLabelDialog(context.Query1()); }
 void PrintLabels(CommandContext& context) {
   SheetSources sources;
   sources.letter_query = &context.Query1();
-  if (std::optional<char> letter = context.BrowsedLetter()) sources.letter = QChar(*letter);
+  sources.letter = context.BrowsedCharacter();
   sources.table = &context.Table1();
   // Asked for when the labels print, so that a search that finishes meanwhile counts.
   sources.find_records = context.FindResult();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,7 +64,8 @@ SheetPreviewDialog::SheetPreviewDialog(const SheetJob& job, const Printer& desti
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(tools);
   layout->addWidget(View, 1);
-  resize(760, 820);
+  // Small enough for a screen of 1024 x 600 with its panel and title bar.
+  resize(QSize(720, 540).boundedTo(screen()->availableGeometry().size() - QSize(24, 60)));
 
   connect(View, &QPrintPreviewWidget::paintRequested, this,
           guarded([this](QPrinter* printer) { Paint(printer); }));

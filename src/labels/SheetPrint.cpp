@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QPrinterInfo>
 
 #include "data/AppError.h"
+#include "data/Dataset.h"
+#include "labels/SheetEntries.h"
+#include "labels/SheetProducts.h"
 #include "toolkit/Printer.h"
 #include "toolkit/TableText.h"
 
@@ -12,15 +16,55 @@ namespace quillory {
 
 namespace {
 
-// The box of a label in device dots; its edges are rounded from layout units one by one, so
-// neighbouring labels share no dot that either rounding would move.
-QRect LabelBox(const Printer& printer, const LabelSettings& g, LabelCorner corner) {
-  const auto left = printer.LayoutToDevice(corner.x);
-  const auto top = printer.LayoutToDevice(corner.y);
-  const auto right = printer.LayoutToDevice(corner.x + LabelBoxWidth(g));
-  const auto bottom = printer.LayoutToDevice(corner.y + LabelBoxHeight(g));
+class ListedSource : public SheetEntrySource {
+ public:
+  explicit ListedSource(std::vector<QStringList> labels) : labels_(std::move(labels)) {}
+  std::int64_t Count() const override { return static_cast<std::int64_t>(labels_.size()); }
+  QStringList Lines(std::int64_t entry) override { return labels_[static_cast<size_t>(entry)]; }
+
+ private:
+  std::vector<QStringList> labels_;
+};
+
+// Rows read one at a time, when their label is drawn: the job's memory does not grow with it.
+class DatasetSource : public SheetEntrySource {
+ public:
+  DatasetSource(Dataset& dataset, std::vector<int> rows, bool all_rows)
+      : dataset_(dataset),
+        fields_(FindAddressFields(dataset)),
+        rows_(std::move(rows)),
+        all_rows_(all_rows),
+        count_(all_rows ? (dataset.Active() ? std::max(0, dataset.RecordCount()) : 0)
+                        : static_cast<std::int64_t>(rows_.size())) {}
+  std::int64_t Count() const override { return count_; }
+  QStringList Lines(std::int64_t entry) override {
+    const int row = all_rows_ ? static_cast<int>(entry) : rows_[static_cast<size_t>(entry)];
+    return SheetLabelText(ReadAddress(dataset_, fields_, row), &dataset_);
+  }
+
+ private:
+  Dataset& dataset_;
+  AddressFields fields_;
+  std::vector<int> rows_;
+  bool all_rows_;
+  std::int64_t count_;
+};
+
+// A label's box in device dots: its edges rounded from millimetres one by one, so neighbouring
+// labels share no dot that either rounding would move.
+QRect DeviceBox(const Printer& printer, const LabelBoxMm& box) {
+  const auto left = printer.MmToDevice(box.x);
+  const auto top = printer.MmToDevice(box.y);
+  const auto right = printer.MmToDevice(box.x + box.width);
+  const auto bottom = printer.MmToDevice(box.y + box.height);
   return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                static_cast<int>(bottom - top));
+}
+
+// The part of the box that text may use: the inset inside every edge.
+QRect TextArea(const Printer& printer, const QRect& box, double inset_mm) {
+  const int inset = static_cast<int>(printer.MmToDevice(inset_mm));
+  return box.adjusted(inset, inset, -inset, -inset);
 }
 
 // The longest start of the text that is no wider than width dots.
@@ -38,41 +82,115 @@ QString FittingPart(Printer& printer, const QString& text, int width) {
   return text.left(fits);
 }
 
-void DrawLabel(Printer& printer, const QRect& box, const QStringList& lines) {
-  printer.SetClip(box);
-  for (int i = 0; i < lines.size(); ++i) {
-    const int h = printer.TextHeight(lines[i]);
-    const std::int64_t top = LineTop(box.top(), i, h);
-    if (top > box.bottom()) break;
-    printer.TextOut(box.left(), static_cast<int>(top), FittingPart(printer, lines[i], box.width()));
+void DrawLabel(Printer& printer, const SheetSettings& s, const QRect& box,
+               const QStringList& lines) {
+  const QRect area = TextArea(printer, box, s.inset);
+  if (lines.isEmpty() || area.isEmpty()) return;
+  printer.SetClip(area);
+  const int h = printer.TextHeight(lines[0]);
+  // Only lines that end inside the area print: a cut line would be half a line of nonsense.
+  int fitting = 0;
+  while (fitting < lines.size() && static_cast<std::int64_t>(fitting + 1) * h <= area.height()) {
+    ++fitting;
+  }
+  if (fitting == 0) fitting = 1;  // a label too low for one line still shows its top part
+  const auto top = static_cast<int>(
+      FirstLineTop(s, box.top(), box.height(), area.top() - box.top(), fitting, h));
+  for (int i = 0; i < fitting; ++i) {
+    printer.TextOut(area.left(), static_cast<int>(LineTop(top, i, h)),
+                    FittingPart(printer, lines[i], area.width()));
   }
 }
 
-void DrawOutlines(Printer& printer, const LabelSettings& g) {
+int RadiusDots(const Printer& printer, const SheetGeometry& g) {
+  return static_cast<int>(printer.MmToDevice(g.corner_radius));
+}
+
+void DrawOutlines(Printer& printer, const SheetSettings& s) {
   printer.SetClip(QRect());
-  for (int c = 0; c < g.across; ++c) {
-    for (int r = 0; r < g.down; ++r) printer.DrawFrame(LabelBox(printer, g, CornerAt(g, c, r)));
+  for (int c = 0; c < s.geometry.across; ++c) {
+    for (int r = 0; r < s.geometry.down; ++r) {
+      printer.DrawFrame(DeviceBox(printer, LabelBoxAt(s, c, r)), RadiusDots(printer, s.geometry));
+    }
   }
+}
+
+// The test sheet: every label's outline, and in it its column and row and the label's size.
+void DrawTestSheet(Printer& printer, const SheetSettings& s) {
+  DrawOutlines(printer, s);
+  SheetSettings top = s;
+  top.placement = TextPlacement::kTop;
+  for (int c = 0; c < s.geometry.across; ++c) {
+    for (int r = 0; r < s.geometry.down; ++r) {
+      DrawLabel(printer, top, DeviceBox(printer, LabelBoxAt(s, c, r)),
+                {QStringLiteral("Column %1, Row %2").arg(c + 1).arg(r + 1),
+                 QString::fromStdString(LabelSizeText(s.geometry))});
+    }
+  }
+  printer.SetClip(QRect());
+}
+
+bool FamilyInstalled(const QString& family) {
+  return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
 }
 
 }  // namespace
+
+std::shared_ptr<SheetEntrySource> ListedEntries(std::vector<QStringList> labels) {
+  return std::make_shared<ListedSource>(std::move(labels));
+}
+
+std::shared_ptr<SheetEntrySource> DatasetEntries(Dataset& dataset) {
+  return std::make_shared<DatasetSource>(dataset, std::vector<int>(), true);
+}
+
+std::shared_ptr<SheetEntrySource> DatasetEntries(Dataset& dataset, std::vector<int> rows) {
+  return std::make_shared<DatasetSource>(dataset, std::move(rows), false);
+}
+
+std::int64_t SheetJob::PageCount() const {
+  return test_sheet ? 1 : SheetCount(sheet, EntryCount());
+}
+
+QStringList SheetLabelText(const EntryAddress& entry, const Dataset* code_page_of) {
+  QStringList lines;
+  for (const std::string& line : SheetLabelLines(entry)) {
+    lines << FromTableText(line, code_page_of);
+  }
+  return lines;
+}
 
 std::vector<QStringList> SheetLabelTexts(const std::vector<EntryAddress>& entries,
                                          const Dataset* code_page_of) {
   std::vector<QStringList> texts;
   texts.reserve(entries.size());
-  for (const EntryAddress& entry : entries) {
-    QStringList lines;
-    for (const std::string& line : SheetLabelLines(entry)) {
-      lines << FromTableText(line, code_page_of);
-    }
-    texts.push_back(lines);
-  }
+  for (const EntryAddress& entry : entries) texts.push_back(SheetLabelText(entry, code_page_of));
   return texts;
 }
 
+QString FallbackSansFamily() {
+  for (const char* family : {"DejaVu Sans", "Liberation Sans", "Noto Sans", "FreeSans"}) {
+    if (FamilyInstalled(QLatin1String(family))) return QLatin1String(family);
+  }
+  return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+QString SheetFontNote(const QString& family) {
+  if (FamilyInstalled(family)) return {};
+  return QStringLiteral("%1 is not installed: the labels print in %2.")
+      .arg(family, FallbackSansFamily());
+}
+
+LabelFontChoice DefaultSheetFontChoice() {
+  LabelFontChoice choice;
+  choice.family = FallbackSansFamily().toStdString();
+  return choice;
+}
+
 QFont SheetFont(const LabelFontChoice& choice) {
-  QFont font(QString::fromStdString(choice.family));
+  QString family = QString::fromStdString(choice.family);
+  if (!FamilyInstalled(family)) family = FallbackSansFamily();
+  QFont font(family);
   font.setPointSizeF(choice.points);
   font.setBold(choice.bold);
   font.setItalic(choice.italic);
@@ -106,9 +224,13 @@ void SelectSheetPdfFile(Printer& printer, const QString& path) {
   } else if (!folder.isDir()) {
     why = QStringLiteral("the folder %1 does not exist")
               .arg(QDir::toNativeSeparators(folder.filePath()));
+  } else if (file.exists() && !file.isFile()) {
+    why = QStringLiteral("it is not an ordinary file");
   } else if (file.exists() ? !file.isWritable() : !folder.isWritable()) {
     why = file.exists() ? QStringLiteral("the file is read-only")
                         : QStringLiteral("the folder is read-only");
+  } else {
+    why = Printer::PdfFileProblem(file.absoluteFilePath());
   }
   if (!why.isEmpty()) {
     throw AppError(QStringLiteral("The PDF file %1 cannot be written: %2.")
@@ -121,38 +243,67 @@ void SelectSheetPdfFile(Printer& printer, const QString& path) {
 void CheckSheetJob(const SheetJob& job) {
   const std::string problem = SheetSettingsProblem(job.sheet);
   if (!problem.empty()) throw AppError(problem);
-  if (job.labels.empty()) throw AppError("There are no entries to print labels for.");
+  if (!job.test_sheet && job.EntryCount() <= 0) {
+    throw AppError("There are no entries to print labels for.");
+  }
+}
+
+void UseSheetPaper(Printer& printer, const SheetJob& job) {
+  const SheetGeometry& g = job.sheet.geometry;
+  if (g.from_printable_area) {
+    // The old settings: the destination's own paper, positions from its printable corner.
+    printer.SetFullPage(false);
+    return;
+  }
+  const PaperSizeMm paper = PaperSizeOf(g.paper);
+  printer.SetPaper(paper.width, paper.height);
+  printer.SetFullPage(true);
 }
 
 void CheckSheetPaper(Printer& printer, const SheetJob& job) {
+  UseSheetPaper(printer, job);
   printer.Prepare();
-  const double units_per_point = Printer::kLayoutUnitsPerInch / 72.0;
-  const QSizeF paper = printer.PaperSize() * units_per_point;
-  const QPointF origin = printer.PrintableOrigin() * units_per_point;
+  const double mm_per_point = 25.4 / 72.0;
+  const QSizeF paper = printer.PaperSize() * mm_per_point;
+  const QPointF origin = printer.PrintableOrigin() * mm_per_point;
   const std::string problem = PaperFitProblem(
-      job.sheet.geometry, PaperGeometry{paper.width(), paper.height(), origin.x(), origin.y()});
+      job.sheet, PaperGeometry{paper.width(), paper.height(), origin.x(), origin.y()});
   if (!problem.empty()) throw AppError(problem);
 }
 
-void DrawSheets(Printer& printer, const SheetJob& job) {
+void DrawSheetPage(Printer& printer, const SheetJob& job, std::int64_t page) {
   const SheetSettings& s = job.sheet;
-  const auto entries = static_cast<std::int64_t>(job.labels.size());
-  printer.SetTitle(QString::fromLatin1(kSheetJobTitle));
+  if (job.test_sheet) {
+    DrawTestSheet(printer, s);
+    return;
+  }
+  if (s.outlines) DrawOutlines(printer, s);
+  const LabelRange range = LabelsOnSheet(s, job.EntryCount(), page);
+  std::int64_t entry = -1;
+  QStringList lines;
+  for (std::int64_t k = range.first; k < range.last; ++k) {
+    const SheetLabel label = SheetLabelAt(s, k);
+    // Copies stand side by side: an entry is read once for all of them.
+    if (label.entry != entry) {
+      entry = label.entry;
+      lines = job.entries->Lines(entry);
+    }
+    DrawLabel(printer, s, DeviceBox(printer, LabelBoxAt(s, label.column_index, label.row_index)),
+              lines);
+  }
+  printer.SetClip(QRect());
+}
+
+void DrawSheets(Printer& printer, const SheetJob& job) {
+  printer.SetTitle(QString::fromLatin1(job.test_sheet ? kTestSheetTitle : kSheetJobTitle));
   printer.SetFont(job.font, Qt::black);
   printer.BeginDoc();
   try {
-    const std::int64_t sheets = SheetCount(s, entries);
-    for (std::int64_t sheet = 0; sheet < sheets; ++sheet) {
-      if (sheet > 0) printer.NewPage();
-      if (s.outlines) DrawOutlines(printer, s.geometry);
-      const LabelRange range = LabelsOnSheet(s, entries, sheet);
-      for (std::int64_t k = range.first; k < range.last; ++k) {
-        const SheetLabel label = SheetLabelAt(s, k);
-        DrawLabel(printer, LabelBox(printer, s.geometry, label.corner),
-                  job.labels[static_cast<size_t>(label.entry)]);
-      }
+    const std::int64_t pages = job.PageCount();
+    for (std::int64_t page = 0; page < pages; ++page) {
+      if (page > 0) printer.NewPage();
+      DrawSheetPage(printer, job, page);
     }
-    printer.SetClip(QRect());
     printer.EndDoc();
   } catch (...) {
     printer.Abort();

@@ -1,6 +1,7 @@
 #include "toolkit/DBGrid.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -110,6 +111,18 @@ class DatasetModel : public QAbstractTableModel {
 
   mutable int row_reads = 0;
 
+  // The dataset's field shown in a column, and the column of a field; -1 when none.
+  int FieldIndexOf(int column) const {
+    return column >= 0 && column < static_cast<int>(field_indexes_.size()) ? field_indexes_[column]
+                                                                            : -1;
+  }
+  int ColumnOfField(int field) const {
+    for (size_t c = 0; c < field_indexes_.size(); ++c) {
+      if (field_indexes_[c] == field) return static_cast<int>(c);
+    }
+    return -1;
+  }
+
  private:
   const std::vector<QString>* Row(int row) const {
     if (dataset_ == nullptr || row < 0 || row >= row_count_) return nullptr;
@@ -203,12 +216,16 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
 
   QHeaderView* titles = horizontalHeader();
   titles->setSectionResizeMode(QHeaderView::Interactive);
-  titles->setSectionsClickable(false);
+  // A click on a title sorts the rows by that column, a second one the other way.
+  titles->setSectionsClickable(true);
+  titles->setSortIndicatorShown(false);
   titles->setHighlightSections(false);
   titles->setStretchLastSection(false);
   titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   titles->viewport()->installEventFilter(this);
+  connect(titles, &QHeaderView::sectionClicked, this,
+          guarded([this](int column) { SortByColumn(column); }));
 
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           guarded([this](const QModelIndex& current, const QModelIndex& /*previous*/) {
@@ -273,7 +290,35 @@ void DBGrid::ResetRowReads() { model_->row_reads = 0; }
 void DBGrid::FollowDataSet() {
   model_->Reset();
   FitIndicatorToRows();
+  ShowSortIndicator();
   FollowRecord();
+}
+
+void DBGrid::SortByColumn(int column) {
+  if (!source_ || !source_->DataSet().Active()) {
+    ShowSortIndicator();
+    return;
+  }
+  Dataset& dataset = source_->DataSet();
+  const int field = model_->FieldIndexOf(column);
+  if (field < 0) return;
+  const bool again = dataset.SortField() == field;
+  QApplication::setOverrideCursor(Qt::WaitCursor);  // a large letter takes a moment
+  struct Restore {
+    ~Restore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  dataset.SortRows(field, again && !dataset.SortDescending());
+}
+
+void DBGrid::ShowSortIndicator() {
+  QHeaderView* titles = horizontalHeader();
+  const Dataset* dataset = source_ ? &source_->DataSet() : nullptr;
+  const int field = dataset != nullptr ? dataset->SortField() : -1;
+  const int column = field < 0 ? -1 : model_->ColumnOfField(field);
+  titles->setSortIndicatorShown(column >= 0);
+  titles->setSortIndicator(column, dataset != nullptr && dataset->SortDescending()
+                                       ? Qt::DescendingOrder
+                                       : Qt::AscendingOrder);
 }
 
 void DBGrid::FollowState() {

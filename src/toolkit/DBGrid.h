@@ -20,7 +20,9 @@ class RowIndicatorHeader;
 // paints it, so a result of 100,000 rows opens as fast as one of ten. The row indicator at the
 // left marks the current record (an arrow; an I-beam while it is edited, a star for a new one).
 // Selecting a row makes it the dataset's current record; the grid follows the dataset when
-// another operation moves the current record or changes the rows.
+// another operation moves the current record or changes the rows. A click on a column's title
+// sorts the rows by it (Dataset::SortRows), a second click the other way, with the sort
+// indicator in the title; rows in name order show none.
 class DBGrid : public QTableView {
   Q_OBJECT
  public:
@@ -49,6 +51,8 @@ class DBGrid : public QTableView {
   void FollowRecord();   // the current record moved or was re-read
   void FollowState();
   void UserMovedTo(int row);
+  void SortByColumn(int column);
+  void ShowSortIndicator();  // the dataset's sort, shown in the titles
   void InstallIndicator();    // a new row indicator (vertical header) in place of the old one
   void FitIndicatorToRows();  // ... when the old one holds far more rows than the result has
 

@@ -6,10 +6,12 @@
 #include <span>
 #include <vector>
 
+#include "data/BrowseGroup.h"
 #include "toolkit/HelpTopics.h"
 
 class QAction;
 class QMenu;
+class QString;
 class QWidget;
 
 namespace quillory {
@@ -32,9 +34,13 @@ class CommandContext {
   virtual Query& Query1() = 0;
   virtual Table& Table1() = 0;
   virtual DataSource& DataSource2() = 0;
-  // The letter being browsed ('A' to 'Z'), or nothing while the grid shows a group under no
-  // letter (after Find showed an entry that begins with no letter).
-  virtual std::optional<char> BrowsedLetter() const = 0;
+  // What the grid shows: the entries of a letter, or a group under no letter (those that begin
+  // with the same digit or other character, or those without a name: after Find showed such an
+  // entry); nothing while Query1 holds another text (every entry, after a failed start-up).
+  virtual std::optional<BrowseGroup> Browsed() const = 0;
+  // The browsed group's letter or character as the user reads it ("M", "2"); empty for the
+  // entries without a name and when nothing is browsed.
+  virtual QString BrowsedCharacter() const = 0;
   // The Find window's result while that window is open: a function that gives the record numbers
   // it lists, or nothing while its search still runs. Not set while the Find window is closed.
   virtual std::function<std::optional<std::vector<std::uint32_t>>()> FindResult() = 0;

@@ -24,7 +24,7 @@ void PainterCanvas::BeginJob(const QString& title) {
 }
 
 void PainterCanvas::EndJob() {
-  if (painter_.isActive()) painter_.end();
+  if (painter_.isActive() && !painter_.end()) throw AppError(kPrintNotFinishedMessage);
 }
 
 void PainterCanvas::AbortJob() {
@@ -73,7 +73,7 @@ void PainterCanvas::SetClip(const QRect& rect) {
   }
 }
 
-void PainterCanvas::DrawFrame(const QRect& rect, int pen_width) {
+void PainterCanvas::DrawFrame(const QRect& rect, int pen_width, int radius) {
   if (!painter_.isActive()) return;
   painter_.save();
   painter_.setClipping(false);
@@ -83,7 +83,12 @@ void PainterCanvas::DrawFrame(const QRect& rect, int pen_width) {
   painter_.setPen(pen);
   painter_.setBrush(Qt::NoBrush);
   // Qt's rectangle covers width + 1 dots; the frame's edges are the rectangle's own.
-  painter_.drawRect(QRectF(rect.x(), rect.y(), rect.width(), rect.height()));
+  const QRectF box(rect.x(), rect.y(), rect.width(), rect.height());
+  if (radius > 0) {
+    painter_.drawRoundedRect(box, radius, radius);
+  } else {
+    painter_.drawRect(box);
+  }
   painter_.restore();
 }
 

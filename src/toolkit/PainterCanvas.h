@@ -18,7 +18,8 @@ class PainterCanvas : public PrintCanvas {
  public:
   explicit PainterCanvas(QPrinter* printer) : printer_(printer) {}
 
-  // Raises "Printer selected is not valid" when the device cannot be opened.
+  // Raises "Printer selected is not valid" when the device cannot be opened, and
+  // kPrintNotFinishedMessage when the device cannot finish the job.
   void BeginJob(const QString& title) override;
   void EndJob() override;
   void AbortJob() override;
@@ -29,10 +30,12 @@ class PainterCanvas : public PrintCanvas {
   int TextWidth(const QString& text) override;
   void TextOut(int x, int y, const QString& text) override;
   void SetClip(const QRect& rect) override;
-  void DrawFrame(const QRect& rect, int pen_width) override;
+  void DrawFrame(const QRect& rect, int pen_width, int radius) override;
 
  protected:
   bool Active() const { return painter_.isActive(); }
+  // Another printer for later jobs (not while one is open).
+  void SetDevice(QPrinter* printer) { printer_ = printer; }
 
  private:
   void ApplyFont();
@@ -45,5 +48,8 @@ class PainterCanvas : public PrintCanvas {
 
 // The message of a printer or file that cannot be opened.
 inline constexpr const char* kPrinterNotValidMessage = "Printer selected is not valid";
+// The message of a job the device could not finish (QPainter::end failed).
+inline constexpr const char* kPrintNotFinishedMessage =
+    "The print job could not be finished: the printer or file refused its last part.";
 
 }  // namespace quillory

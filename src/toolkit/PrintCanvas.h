@@ -18,7 +18,8 @@ class PrintCanvas {
   // Starts the job and its first page. Raises AppError with the user's text when the selected
   // printer cannot be used; then no job exists.
   virtual void BeginJob(const QString& title) = 0;
-  // Ends the page and the job (hands it to the printing service).
+  // Ends the page and the job (hands it to the printing service, or puts the file in place).
+  // Raises AppError when the job could not be finished; then nothing of it is kept.
   virtual void EndJob() = 0;
   // Ends the page and starts the next one of the same job.
   virtual void NewPage() = 0;
@@ -40,8 +41,9 @@ class PrintCanvas {
   virtual void TextOut(int x, int y, const QString& text) = 0;
   // Later drawing is cut off outside this rectangle; a null rectangle lifts the clip.
   virtual void SetClip(const QRect& rect) = 0;
-  // The rectangle's outline in the text colour, the line centred on its edges.
-  virtual void DrawFrame(const QRect& rect, int pen_width) = 0;
+  // The rectangle's outline in the text colour, the line centred on its edges; corners rounded
+  // with the radius (dots) when it is above 0.
+  virtual void DrawFrame(const QRect& rect, int pen_width, int radius) = 0;
 };
 
 }  // namespace quillory

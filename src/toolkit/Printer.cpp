@@ -1,9 +1,21 @@
 #include "toolkit/Printer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRandomGenerator>
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "data/AppError.h"
@@ -17,6 +29,146 @@ constexpr const char* kNoDefaultPrinter = "There is no default printer currently
 constexpr const char* kPrinterNotValid = kPrinterNotValidMessage;
 constexpr const char* kPrintingInProgress = "Printing in progress";
 constexpr const char* kNotPrinting = "Printer is not currently printing";
+// The reason of a failed system call, as the end of a sentence ("permission denied").
+QString Reason(int error) {
+  QString text = QString::fromLocal8Bit(std::strerror(error));
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  return text;
+}
+
+// A PDF job's file: QPrinter writes a temporary file beside the target, and only a complete one
+// (its end marker written, flushed to the disk) is renamed over the target, so that a full disk,
+// a file-size limit or a dropped job never leaves a truncated or empty PDF where a good one was.
+class PdfTarget {
+ public:
+  ~PdfTarget() { Drop(); }
+
+  // Creates the temporary file; raises "Printer selected is not valid" when it cannot be made
+  // (the file cannot be opened).
+  QString Begin(const QString& path) {
+    Drop();
+    const QFileInfo info = Resolved(path);
+    target_ = info.absoluteFilePath();
+    existed_ = info.exists();
+    QString why;
+    temp_ = MakeTemporary(info, &why);
+    if (temp_.isEmpty()) throw AppError(kPrinterNotValid);
+    return temp_;
+  }
+
+  // Why no PDF file can be made in the target's place, as the end of a sentence; empty when one
+  // can (a temporary file is made and removed again to see).
+  static QString Problem(const QString& path) {
+    const QFileInfo info = Resolved(path);
+    QString why;
+    const QString probe = MakeTemporary(info, &why);
+    if (probe.isEmpty()) {
+      return QStringLiteral("no file can be made in the folder %1 (%2)")
+          .arg(QDir::toNativeSeparators(info.absolutePath()), why);
+    }
+    ::unlink(QFile::encodeName(probe).constData());
+    return {};
+  }
+
+  // Checks the written file and puts it in the target's place; raises AppError (and removes the
+  // temporary file) when anything fails.
+  void Commit() {
+    if (temp_.isEmpty()) return;
+    const QByteArray local = QFile::encodeName(temp_);
+    const int fd = ::open(local.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) Fail(Reason(errno));
+    const bool complete = EndsWithEofMarker(fd);
+    struct stat old {};
+    mode_t mode;
+    if (::stat(QFile::encodeName(target_).constData(), &old) == 0) {
+      mode = old.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    QString why;
+    if (!complete) {
+      struct statvfs disk {};
+      const bool full = ::fstatvfs(fd, &disk) == 0 &&
+                        static_cast<double>(disk.f_bavail) * disk.f_frsize < 1024.0 * 1024;
+      why = full ? QStringLiteral("there is no space left on the disk")
+                 : QStringLiteral("the file came out incomplete (the disk may be full)");
+    } else if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+      why = Reason(errno);
+    }
+    if (::close(fd) != 0 && why.isEmpty()) why = Reason(errno);
+    if (why.isEmpty() && ::rename(local.constData(), QFile::encodeName(target_).constData()) != 0) {
+      why = Reason(errno);
+    }
+    if (!why.isEmpty()) Fail(why);
+    temp_.clear();
+  }
+
+  // Removes the temporary file of a job that did not finish.
+  void Drop() {
+    if (temp_.isEmpty()) return;
+    ::unlink(QFile::encodeName(temp_).constData());
+    temp_.clear();
+  }
+
+  [[noreturn]] void Fail(const QString& why) {
+    Drop();
+    QString text = QStringLiteral("The PDF file %1 could not be written: %2.")
+                       .arg(QDir::toNativeSeparators(target_), why);
+    if (existed_) text += QStringLiteral(" The file as it was is kept.");
+    throw AppError(text.toStdString());
+  }
+
+  bool Active() const { return !temp_.isEmpty(); }
+
+ private:
+  // Through a symbolic link to the file it names, so that the link stays a link.
+  static QFileInfo Resolved(const QString& path) {
+    QFileInfo info(path);
+    if (info.isSymLink()) info = QFileInfo(info.symLinkTarget());
+    return info;
+  }
+
+  // A new empty file beside the target, of a name no other job uses; empty with the reason when
+  // none can be made.
+  static QString MakeTemporary(const QFileInfo& target, QString* why) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const QString name =
+          QStringLiteral("%1/.%2.%3.tmp")
+              .arg(target.absolutePath(), target.fileName())
+              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+      const QByteArray local = QFile::encodeName(name);
+      const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        ::close(fd);
+        return name;
+      }
+      if (errno != EEXIST) {
+        *why = Reason(errno);
+        return {};
+      }
+    }
+    *why = QStringLiteral("every temporary name is taken");
+    return {};
+  }
+
+  // A PDF ends with "%%EOF" (and a line break); a file cut short by a write that failed does not.
+  static bool EndsWithEofMarker(int fd) {
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 0) return false;
+    char tail[64];
+    const off_t from = std::max<off_t>(0, size - static_cast<off_t>(sizeof tail));
+    const ssize_t got = ::pread(fd, tail, static_cast<size_t>(size - from), from);
+    if (got <= 0) return false;
+    return QByteArray(tail, static_cast<qsizetype>(got)).trimmed().endsWith("%%EOF");
+  }
+
+  QString target_;
+  QString temp_;
+  bool existed_ = false;
+};
+
 }  // namespace
 
 // The canvas over the QPrinter. It keeps the destination itself rather than trusting the
@@ -26,10 +178,12 @@ class PrinterDeviceCanvas : public PainterCanvas {
  public:
   enum class Kind { kSystemDefault, kSystemPrinter, kPdfFile };
 
-  PrinterDeviceCanvas() : PainterCanvas(&printer_), printer_(QPrinter::HighResolution) {
+  PrinterDeviceCanvas()
+      : PainterCanvas(nullptr), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    SetDevice(printer_.get());
     // A QPrinter created while a system printer is the default starts on it; one created
     // without any printer starts as PDF output without a file, which prints nowhere.
-    if (printer_.outputFormat() == QPrinter::NativeFormat && !printer_.printerName().isEmpty()) {
+    if (printer_->outputFormat() == QPrinter::NativeFormat && !printer_->printerName().isEmpty()) {
       kind_ = Kind::kSystemDefault;
     }
   }
@@ -43,6 +197,8 @@ class PrinterDeviceCanvas : public PainterCanvas {
     path_ = path;
   }
   void SetResolution(int dpi) { resolution_ = dpi; }
+  void SetPaper(double width_mm, double height_mm) { paper_ = QSizeF(width_mm, height_mm); }
+  void SetFullPage(bool full_page) { full_page_ = full_page; }
 
   QString Destination() const {
     switch (kind_) {
@@ -58,8 +214,8 @@ class PrinterDeviceCanvas : public PainterCanvas {
 
   QPointF PrintableOrigin() const {
     // The device's dots are whole numbers, so the margin is the rounded one the job used.
-    const QPointF corner = printer_.pageRect(QPrinter::DevicePixel).topLeft();
-    return corner * 72.0 / printer_.resolution();
+    const QPointF corner = printer_->pageRect(QPrinter::DevicePixel).topLeft();
+    return corner * 72.0 / printer_->resolution();
   }
 
   void RunSetupDialog(QWidget* parent) {
@@ -67,8 +223,8 @@ class PrinterDeviceCanvas : public PainterCanvas {
     current.pdf = kind_ == Kind::kPdfFile;
     current.printer = name_;
     current.pdf_path = path_;
-    current.paper = printer_.pageLayout().pageSize();
-    current.orientation = printer_.pageLayout().orientation();
+    current.paper = printer_->pageLayout().pageSize();
+    current.orientation = printer_->pageLayout().orientation();
     PrinterSetupDialog dialog(current, QPrinterInfo::availablePrinterNames(),
                               QPrinterInfo::defaultPrinterName(), parent);
     if (dialog.exec() != QDialog::Accepted) return;
@@ -78,13 +234,37 @@ class PrinterDeviceCanvas : public PainterCanvas {
     } else {
       SelectSystemPrinter(chosen.printer);
     }
-    printer_.setPageSize(chosen.paper);
-    printer_.setPageOrientation(chosen.orientation);
+    printer_->setPageSize(chosen.paper);
+    printer_->setPageOrientation(chosen.orientation);
   }
 
   void BeginJob(const QString& title) override {
     Configure();
-    PainterCanvas::BeginJob(title);
+    if (kind_ == Kind::kPdfFile) printer_->setOutputFileName(pdf_.Begin(path_));
+    try {
+      PainterCanvas::BeginJob(title);
+    } catch (...) {
+      pdf_.Drop();
+      throw;
+    }
+  }
+
+  void EndJob() override {
+    try {
+      PainterCanvas::EndJob();
+      pdf_.Commit();
+    } catch (const AppError&) {
+      // Qt's PDF writer keeps a failed write's state for every later job of its QPrinter: the
+      // next job gets a fresh one with the same paper and margins.
+      Renew();
+      if (pdf_.Active()) pdf_.Fail(QStringLiteral("its last page could not be written"));
+      throw;
+    }
+  }
+
+  void AbortJob() override {
+    PainterCanvas::AbortJob();
+    pdf_.Drop();
   }
 
   int DotsPerInch() const override {
@@ -97,16 +277,23 @@ class PrinterDeviceCanvas : public PainterCanvas {
 
   // From millimetres: Qt rounds the size in points to whole points (A4 to 595 x 842).
   QSizeF PaperSize() const {
-    return printer_.pageLayout().fullRect(QPageLayout::Millimeter).size() * 72.0 / 25.4;
+    return printer_->pageLayout().fullRect(QPageLayout::Millimeter).size() * 72.0 / 25.4;
   }
 
   void CopyPageSetup(QPrinter& other) const {
-    other.setFullPage(false);
-    other.setPageLayout(printer_.pageLayout());
+    other.setPageLayout(printer_->pageLayout());
+    other.setFullPage(full_page_);
     other.setResolution(DotsPerInch());
   }
 
  private:
+  void Renew() {
+    auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    fresh->setPageLayout(printer_->pageLayout());
+    printer_ = std::move(fresh);
+    SetDevice(printer_.get());
+  }
+
   // Points the QPrinter at the chosen destination, or raises the error a job would give.
   void Configure() {
     switch (kind_) {
@@ -121,29 +308,37 @@ class PrinterDeviceCanvas : public PainterCanvas {
         break;
       case Kind::kPdfFile:
         if (path_.isEmpty()) throw AppError(kNoDefaultPrinter);
-        printer_.setOutputFormat(QPrinter::PdfFormat);
-        printer_.setOutputFileName(path_);
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(path_);
         break;
     }
-    if (resolution_ > 0) printer_.setResolution(resolution_);
-    printer_.setFullPage(false);  // origin at the printable area's corner
+    if (resolution_ > 0) printer_->setResolution(resolution_);
+    if (paper_.width() > 0 && paper_.height() > 0) {
+      const QPageSize size(paper_, QPageSize::Millimeter);
+      if (!printer_->pageLayout().pageSize().isEquivalentTo(size)) printer_->setPageSize(size);
+      printer_->setPageOrientation(QPageLayout::Portrait);
+    }
+    printer_->setFullPage(full_page_);  // the origin: the paper's or the printable area's corner
   }
 
   void UseSystemPrinter(const QString& name) {
     if (QPrinterInfo::printerInfo(name).isNull()) throw AppError(kPrinterNotValid);
-    printer_.setOutputFileName(QString());
-    printer_.setOutputFormat(QPrinter::NativeFormat);
-    printer_.setPrinterName(name);
-    if (printer_.outputFormat() != QPrinter::NativeFormat || printer_.printerName() != name) {
+    printer_->setOutputFileName(QString());
+    printer_->setOutputFormat(QPrinter::NativeFormat);
+    printer_->setPrinterName(name);
+    if (printer_->outputFormat() != QPrinter::NativeFormat || printer_->printerName() != name) {
       throw AppError(kPrinterNotValid);
     }
   }
 
-  QPrinter printer_;
+  std::unique_ptr<QPrinter> printer_;
   Kind kind_ = Kind::kPdfFile;  // with an empty path: nothing selected
   QString name_;
   QString path_;
   int resolution_ = 0;
+  QSizeF paper_;
+  bool full_page_ = false;
+  PdfTarget pdf_;
 };
 
 Printer& Printer::Instance() {
@@ -178,6 +373,18 @@ void Printer::SetResolution(int dots_per_inch) {
   if (printing_) throw AppError(kPrintingInProgress);
   device_->SetResolution(dots_per_inch);
 }
+
+void Printer::SetPaper(double width_mm, double height_mm) {
+  if (printing_) throw AppError(kPrintingInProgress);
+  device_->SetPaper(width_mm, height_mm);
+}
+
+void Printer::SetFullPage(bool full_page) {
+  if (printing_) throw AppError(kPrintingInProgress);
+  device_->SetFullPage(full_page);
+}
+
+QString Printer::PdfFileProblem(const QString& path) { return PdfTarget::Problem(path); }
 
 QPointF Printer::PrintableOrigin() const { return device_->PrintableOrigin(); }
 
@@ -225,9 +432,9 @@ void Printer::NewPage() {
 
 void Printer::SetClip(const QRect& rect) { Canvas().SetClip(rect); }
 
-void Printer::DrawFrame(const QRect& rect) {
+void Printer::DrawFrame(const QRect& rect, int radius) {
   // A hairline of one layout unit (1/300 inch), at least one dot.
-  Canvas().DrawFrame(rect, static_cast<int>(std::max<std::int64_t>(1, LayoutToDevice(1))));
+  Canvas().DrawFrame(rect, static_cast<int>(std::max<std::int64_t>(1, LayoutToDevice(1))), radius);
 }
 
 void Printer::Prepare() {
@@ -240,6 +447,10 @@ QSizeF Printer::PaperSize() const { return device_->PaperSize(); }
 void Printer::CopyPageSetup(QPrinter& other) const { device_->CopyPageSetup(other); }
 
 int Printer::DotsPerInch() const { return Canvas().DotsPerInch(); }
+
+std::int64_t Printer::MmToDevice(double mm) const {
+  return std::llround(mm * DotsPerInch() / 25.4);
+}
 
 std::int64_t Printer::LayoutToDevice(std::int64_t layout_units) const {
   const std::int64_t scaled = layout_units * DotsPerInch();

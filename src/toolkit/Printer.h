@@ -28,6 +28,10 @@ class PrinterDeviceCanvas;
 //   "Printer selected is not valid"                    the chosen printer or file cannot be opened
 //   "Printing in progress"                             a job is begun while another is open
 //
+// A PDF file is written to a temporary file beside it and put in its place only when the whole
+// job has been written and checked; a job that fails or is dropped leaves the old file as it was
+// and raises (or, dropped, leaves) nothing else behind. Its refusals name the file and the reason.
+//
 // Positions given to TextOut are device dots; LayoutToDevice converts layout units (1/300 inch on
 // paper) with the device's real resolution, so layouts come out the same size on every printer.
 class Printer {
@@ -48,8 +52,16 @@ class Printer {
   // looked up when a job begins.
   void SelectSystemPrinter(const QString& name);
   void SelectPdfFile(const QString& path);
+  // Why a PDF file cannot be written at the path ("no file can be made in the folder /proc (no
+  // such file or directory)"), found by making and removing a file beside it; empty when it can.
+  static QString PdfFileProblem(const QString& path);
   // Dots per inch of later jobs; 0 leaves the device its own high resolution.
   void SetResolution(int dots_per_inch);
+  // The paper of later jobs, in mm (a label sheet's own); 0 x 0 leaves the destination's.
+  void SetPaper(double width_mm, double height_mm);
+  // Whether positions of later jobs count from the paper's corner (true) or from the printable
+  // area's (false, the default). Drawing outside the printable area is lost on paper either way.
+  void SetFullPage(bool full_page);
   // Points the device at the destination now, raising what beginning a job would raise about it,
   // so that its paper can be known before anything prints.
   void Prepare();
@@ -84,14 +96,17 @@ class Printer {
   void NewPage();
   // Later drawing is cut off outside the rectangle (device dots); a null rectangle lifts the clip.
   void SetClip(const QRect& rect);
-  // A hairline outline of the rectangle (device dots), in the text colour.
-  void DrawFrame(const QRect& rect);
+  // A hairline outline of the rectangle (device dots), in the text colour, its corners rounded
+  // with the radius (device dots) when above 0.
+  void DrawFrame(const QRect& rect, int radius = 0);
 
   int DotsPerInch() const;
   // One layout unit is one dot of a 300 dpi printer, 1/300 inch on paper.
   static constexpr int kLayoutUnitsPerInch = 300;
   // A layout position in this device's dots, rounded to the nearest dot.
   std::int64_t LayoutToDevice(std::int64_t layout_units) const;
+  // Millimetres on paper in this device's dots, rounded to the nearest dot.
+  std::int64_t MmToDevice(double mm) const;
 
  private:
   PrintCanvas& Canvas() const;

@@ -2,10 +2,14 @@
 
 #include <QString>
 #include <memory>
+#include <string_view>
+
+#include "data/SettingsFile.h"
 
 namespace quillory {
 
-// The per-user registry (HKEY_CURRENT_USER) as a hive file in the REGEDIT4 text format:
+// The per-user registry (HKEY_CURRENT_USER) as a hive file in the REGEDIT4 text format, a Qt face
+// over data/SettingsFile (the file's place, names, reading, writing and lock):
 //   REGEDIT4
 //   [HKEY_CURRENT_USER\Software\Mervane\Quillory]
 //   "WndWidth"="600"
@@ -53,6 +57,12 @@ class Registry {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// A name of the settings (kSettingsKey, kSettingsSection, kDatabaseValue, ... of
+// data/SettingsFile.h) as the handles take it.
+inline QString SettingsName(std::string_view name) {
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 // The integer rule of the settings: a text of more than two characters beginning "0x" or "0X"
 // is hexadecimal; otherwise leading blanks, an optional sign, then decimal digits or "$" and

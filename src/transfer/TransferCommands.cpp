@@ -1,13 +1,16 @@
 #include "transfer/TransferCommands.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 
 #include "data/Dataset.h"
 #include "exchange/Exchange.h"
 #include "toolkit/BackgroundWork.h"
+#include "transfer/ImportDialogs.h"
 #include "transfer/TransferDialogs.h"
 
 namespace quillory {
@@ -63,26 +66,74 @@ bool RunImportCommand(QWidget* parent, Dataset& query, const QString& given_file
   const std::string local_path = QFile::encodeName(path).toStdString();
   const std::string source = file_name.toStdString();
 
+  // The file is read once; every check of it (with other options) reads the same text.
+  auto text = std::make_shared<std::string>();
+  ExchangeFormat format = ExchangeFormat::kCsv;
+  CsvColumns columns;
+  if (!RunInBackground(parent, QStringLiteral("Reading %1 ...").arg(file_name),
+                       [&](WorkProgress&) {
+                         *text = ReadImportFile(local_path);
+                         format = ExchangeFormatOf(local_path, *text);
+                         if (format == ExchangeFormat::kCsv) {
+                           columns = GuessCsvColumns(*text, source);
+                         }
+                         return true;
+                       })) {
+    return false;
+  }
+  const bool csv = format == ExchangeFormat::kCsv;
   ImportOptions options;
+  // The user's column choices so far, by column.
+  auto choose_columns = [&]() {
+    ImportColumnsDialog dialog(columns, file_name, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    for (const ColumnChoice& change : dialog.Changes()) {
+      auto it = std::find_if(options.columns.begin(), options.columns.end(),
+                             [&](const ColumnChoice& c) { return c.column == change.column; });
+      if (it == options.columns.end()) options.columns.push_back(change);
+      else *it = change;
+    }
+    columns = GuessCsvColumns(*text, source, options.columns);
+    return true;
+  };
+  // A file of our own export names its fields exactly: nothing to guess, nothing to ask.
+  const bool own_fields =
+      std::all_of(columns.columns.begin(), columns.columns.end(),
+                  [](const CsvColumn& c) { return c.role.role == Role::kField; });
+  if (csv && !columns.columns.empty() && !own_fields && !choose_columns()) return false;
+
+  bool skip_existing = true;
   std::shared_ptr<ImportCheck> check;
   for (;;) {
     const bool checked = RunInBackground(
         parent, QStringLiteral("Checking %1 ...").arg(file_name), [&](WorkProgress& progress) {
-          const std::string text = ReadImportFile(local_path);
+          std::unique_ptr<ExistingEntries> existing;
+          if (skip_existing) existing = std::make_unique<ExistingEntries>(folder);
+          ImportOptions with = options;
+          with.existing = existing.get();
           check = std::make_shared<ImportCheck>(
-              CheckImport(text, source, ExchangeFormatOf(local_path, text), code_page, options,
-                          Reporter(progress)));
+              CheckImport(*text, source, format, code_page, with, Reporter(progress)));
           return !check->cancelled;
         });
     if (!checked) return false;
-    ImportReportDialog report(*check, file_name, parent);
+    ImportReportDialog report(*check, options, skip_existing, file_name, csv, parent);
     const int answer = report.exec();
-    if (answer == ImportReportDialog::kShorten && !options.truncate) {
+    if (answer == ImportReportDialog::kShorten) {
       options.truncate = true;
-      continue;
+    } else if (answer == ImportReportDialog::kSkipFaulty) {
+      options.skip_faulty = true;
+    } else if (answer == ImportReportDialog::kSubstitute) {
+      options.substitute = true;
+    } else if (answer == ImportReportDialog::kRecheck) {
+      skip_existing = report.SkipExistingBox->isChecked();
+      options.keep_extras = report.KeepExtrasBox->isChecked();
+    } else if (answer == ImportReportDialog::kColumns) {
+      if (!choose_columns()) return false;
+    } else if (answer == QDialog::Accepted && check->Ok() && check->entries.Size() > 0) {
+      break;
+    } else {
+      return false;
     }
-    if (answer != QDialog::Accepted || !check->Ok() || check->entries.Size() == 0) return false;
-    break;
   }
   const std::size_t count = check->entries.Size();
   return RunInBackground(parent,
@@ -92,11 +143,11 @@ bool RunImportCommand(QWidget* parent, Dataset& query, const QString& given_file
                          });
 }
 
-void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, char letter) {
+void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, const QString& letter) {
   ExportDialog choice(letter, query.RecordCount(), table.RecordCount(), parent);
   if (choice.exec() != QDialog::Accepted) return;
-  const ExchangeFormat format = choice.Format();
-  const bool vcard = format == ExchangeFormat::kVCard;
+  const ExportOptions options = choice.Options();
+  const bool vcard = options.format == ExchangeFormat::kVCard;
   const QString path = ChooseFile(
       parent, QStringLiteral("Export Entries"), QFileDialog::AcceptSave,
       {vcard ? QStringLiteral("vCard files (*.vcf)") : QStringLiteral("CSV files (*.csv)")},
@@ -117,7 +168,7 @@ void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, char lett
                       .arg(records.size())
                       .arg(QFileInfo(path).fileName()),
                   [&](WorkProgress& progress) {
-                    return ExportEntriesToFile(folder, records, format, local_path,
+                    return ExportEntriesToFile(folder, records, options, local_path,
                                                Reporter(progress));
                   });
 }
@@ -134,7 +185,7 @@ void Import(CommandContext& context) { ImportEntries(context, QString()); }
 
 void Export(CommandContext& context) {
   RunExportCommand(&context.Window(), context.Query1(), context.Table1(),
-                   context.BrowsedLetter().value_or('@'));
+                   context.BrowsedCharacter());
 }
 
 constexpr MenuCommand kTransferCommands[] = {

@@ -27,8 +27,9 @@ void ImportEntries(CommandContext& context, const QString& file);
 
 // Asks for what to export (the current letter's entries, the rows of `query`, or all entries,
 // the rows of `table`), the format and the file, then writes it. `letter` names the current
-// letter in the dialog. A cancelled export leaves an existing file as it was.
-void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, char letter);
+// letter (or the character of a group under no letter) in the dialog; empty, the rows of `query`
+// are "the entries in the list". A cancelled export leaves an existing file as it was.
+void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, const QString& letter);
 
 // The File menu's Import ... and Export ...
 MenuCommandTable TransferMenuCommands();

@@ -2,6 +2,7 @@
 // the Find Entry window's list and count, choosing a result (tab, banner, current row, counts),
 // typing while a search of a larger table runs, and taking back deletes.
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -133,8 +134,8 @@ class FindCommandTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<std::vector<std::uint32_t>>("records");
     QTest::addColumn<QString>("count");
-    QTest::newRow("town, notes, any case")
-        << "leeds" << std::vector<std::uint32_t>{1, 2, 5} << "3 entries";
+    QTest::newRow("town, notes, any case, in name order")
+        << "leeds" << std::vector<std::uint32_t>{2, 1, 5} << "3 entries";
     QTest::newRow("accents ignored") << "EMILE" << std::vector<std::uint32_t>{0} << "1 entry";
     QTest::newRow("accented text")
         << QStringLiteral("zol\u00E0") << std::vector<std::uint32_t>{0} << "1 entry";
@@ -181,7 +182,9 @@ class FindCommandTest : public QObject {
     QCOMPARE(under[2], QStringLiteral("2"));
     QCOMPARE(under[4], QStringLiteral("(blank)"));
     QCOMPARE(under[6], QStringLiteral("%"));
-    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("\u00C9mile"));
+    const auto row_of_0 = std::find(records.begin(), records.end(), 0u) - records.begin();
+    QCOMPARE(model->index(int(row_of_0), 0).data().toString(), QStringLiteral("\u00C9mile"));
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral(" Anna"));  // name order
     Search(QStringLiteral("   "));  // blanks inside no value: the empty entry is never listed
     QCOMPARE(F().CountText(), QStringLiteral("0 entries"));
   }
@@ -274,7 +277,8 @@ class FindCommandTest : public QObject {
     F().SearchEdit->setText(QStringLiteral("zebed"));
     F().StartSearch();
     QTRY_VERIFY(F().SearchFinished() && F().CountText() == QStringLiteral("2 entries"));
-    QCOMPARE(F().ResultRecords(), (std::vector<std::uint32_t>{123, 59000}));
+    // Equal names: the one without Christian names first.
+    QCOMPARE(F().ResultRecords(), (std::vector<std::uint32_t>{59000, 123}));
   }
 
   // After a delete in the main window the list is searched again when Find is activated.
@@ -290,6 +294,111 @@ class FindCommandTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&F()));
     QTRY_COMPARE(F().ResultRecords(), (std::vector<std::uint32_t>{2, 5}));
     QTRY_COMPARE(F().ResultList->currentIndex().row(), 1);  // still record 5
+  }
+
+  // A click on a column's title sorts the list by it (case and accents ignored, equal values in
+  // name order), a second one the other way; the indicator shows which; the current entry stays.
+  void AClickOnAListTitleSortsTheList() {
+    Start();
+    Search(QStringLiteral("r"));  // 0 Paris, 5 Smythe (fair), 6 Ripon, 7 Ripon, 8 York, 9 York
+    QCOMPARE(F().ResultRecords(), (std::vector<std::uint32_t>{7, 6, 8, 9, 0, 5}));
+    F().ResultList->setCurrentIndex(F().ResultList->model()->index(3, 0));  // record 9
+    QHeaderView* titles = F().ResultList->horizontalHeader();
+    auto click = [&](int column) {
+      QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                        QPoint(titles->sectionViewportPosition(column) + 5, titles->height() / 2));
+    };
+    click(2);  // Town / City
+    QCOMPARE(F().ResultRecords(), (std::vector<std::uint32_t>{5, 0, 7, 6, 8, 9}));
+    QVERIFY(titles->isSortIndicatorShown());
+    QCOMPARE(titles->sortIndicatorSection(), 2);
+    QCOMPARE(titles->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(F().ResultRecords()[F().ResultList->currentIndex().row()], 9u);
+    click(2);
+    QCOMPARE(F().ResultRecords(), (std::vector<std::uint32_t>{8, 9, 7, 6, 0, 5}));
+    QCOMPARE(titles->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(F().ResultRecords()[F().ResultList->currentIndex().row()], 9u);
+    Search(QStringLiteral("york"));  // a new search comes in name order again
+    QCOMPARE(F().ResultRecords(), (std::vector<std::uint32_t>{8, 9}));
+    QVERIFY(!titles->isSortIndicatorShown());
+  }
+
+  // Show Entry is there only for a result: not for a search that finds nothing, nor for the
+  // empty field.
+  void ShowEntryNeedsAResult() {
+    Start();
+    Search(QStringLiteral("nowhere at all"));
+    QCOMPARE(F().CountText(), QStringLiteral("0 entries"));
+    QVERIFY(!F().ShowButton->isEnabled());
+    QTest::keyClick(F().SearchEdit, Qt::Key_Return);
+    QCOMPARE(W().Query1.SqlText(), std::string(kLetterQueryPrefix) + "\"A%\"");  // nothing shown
+    Search(QStringLiteral("york"));
+    QVERIFY(F().ShowButton->isEnabled());
+    Search(QStringLiteral("yorkshire"));
+    QVERIFY(!F().ShowButton->isEnabled());
+  }
+
+  // An entry another program deleted after the search is shown for what it is, greyed and
+  // marked, never with its old values; choosing it says so and moves nothing.
+  void AnEntryDeletedSinceTheSearchShowsAsDeleted() {
+    Start();
+    Search(QStringLiteral("york"));
+    QCOMPARE(F().ResultRecords(), (std::vector<std::uint32_t>{8, 9}));
+    {
+      std::fstream file(TablePath(), std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(385 + 641 * 9);
+      file.put('*');
+    }
+    QAbstractItemModel* model = F().ResultList->model();
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("2nd Hand Shop"));
+    QCOMPARE(model->index(1, 0).data().toString(), QString());  // read anew, as a repaint does
+    QCOMPARE(model->index(1, 4).data().toString(), QStringLiteral("(deleted)"));
+    QCOMPARE(model->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    F().ResultList->setCurrentIndex(model->index(1, 0));
+    const long long before = CurrentRecord();
+    F().ShowButton->click();
+    QCOMPARE(messages_.size(), size_t(1));
+    QVERIFY(messages_[0].text.contains(QStringLiteral("deleted since")));
+    QCOMPARE(CurrentRecord(), before);
+  }
+
+  // An entry another program added under the letter the grid shows: the grid's rows are read
+  // again to find it, rather than reporting it gone.
+  void AnEntryAddedByAnotherProgramUnderTheShownLetterIsFound() {
+    Start();
+    W().TabSet1->SetTabIndex(1);  // B: Baker
+    QCOMPARE(W().StatusPanelText(1), QStringLiteral("1 : 10 Entries"));
+    bool given = false;
+    AppendEntries(folder_, [&](std::array<std::string, kEntryFieldCount>& values) {
+      if (given) return false;
+      values = {};
+      values[0] = "Bates";
+      given = true;
+      return true;
+    });
+    Search(QStringLiteral("bates"));
+    QCOMPARE(F().ResultRecords(), (std::vector<std::uint32_t>{10}));
+    F().ShowButton->click();
+    QVERIFY2(messages_.empty(), messages_.empty() ? "" : qPrintable(messages_[0].text));
+    QCOMPARE(CurrentRecord(), 10);
+    QCOMPARE(W().Query1.RecordCount(), 2);
+  }
+
+  // The tab of the entry's letter is selected, but the grid shows something else (the whole
+  // table, as after a start-up that failed): the letter is chosen again, banner and counts too.
+  void ShowingAnEntryChoosesItsLetterWhenTheGridShowsOtherRows() {
+    Start();
+    W().TabSet1->SetTabIndex(18);  // S
+    W().Query1.Close();
+    W().Query1.ClearSql();
+    W().Query1.AddSql(std::string(kStartSql));
+    W().Query1.Open();
+    W().Panel1->setText(QString());
+    W().ShowRecord(1);  // smith, under S
+    QCOMPARE(W().Query1.SqlText(), std::string(kLetterQueryPrefix) + "\"S%\"");
+    QCOMPARE(W().Query1.RecordCount(), 2);
+    QCOMPARE(W().Panel1->text(), QStringLiteral(" Browse Entries under 'S'"));
+    QCOMPARE(CurrentRecord(), 1);
   }
 
   void F1InFindShowsItsTopic() {

@@ -16,7 +16,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/MessageBoxes.h"
-#include "transfer/TransferDialogs.h"
+#include "transfer/ImportDialogs.h"
 
 using namespace quillory;
 using quillory::testing::Store;

@@ -1,7 +1,10 @@
 // File, Import ... and Export ... through the real dialogs: a round trip between two tables, the
 // fault list that appends nothing, shortening on request, and the grid and counts afterwards.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QTableWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -23,6 +26,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/TabSet.h"
+#include "transfer/ImportDialogs.h"
 #include "transfer/TransferDialogs.h"
 
 using namespace quillory;
@@ -163,6 +167,69 @@ class TransferCommandsTest : public QObject {
     QCOMPARE(written.readAll().count('\n'), 5);
   }
 
+  // The export offers what the grid shows: after Find showed an entry under no letter no tab is
+  // selected, and the list is that entry's group (never a letter worked out from the tab strip).
+  void ExportOffersTheGroupTheGridShows() {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, {{"Meyer"}, {"2nd Avenue Deli"}, {"24 Hours"}, {""}});
+    Start(folder);
+    struct Case {
+      std::uint32_t record;  // shown as Find shows it
+      const char* offered;
+    };
+    const Case cases[] = {
+        {1, "Entries under '2' (2)"},
+        {3, "Entries in the list (1)"},
+        {0, "Entries under 'M' (1)"},
+    };
+    for (const Case& c : cases) {
+      W().ShowRecord(c.record);
+      QString offered;
+      WhenModal<ExportDialog>([&](ExportDialog* dialog) {
+        offered = dialog->LetterEntries->text();
+        dialog->reject();
+      });
+      W().Export1->trigger();
+      QCOMPARE(offered, QString::fromLatin1(c.offered));
+    }
+    QVERIFY2(messages_.empty(), messages_.empty() ? "" : qPrintable(messages_.front()));
+  }
+
+  // Each format the export dialog offers, vCard 3.0 first and chosen, writes its own file.
+  void EachFormatOfTheExportDialog() {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, Entries());
+    Start(folder);
+    struct Form {
+      QRadioButton* ExportDialog::*button;
+      const char* file;
+      QByteArray start;
+    };
+    const Form forms[] = {
+        {&ExportDialog::VCardFormat, "a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\n"},
+        {&ExportDialog::VCard4Format, "b.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\n"},
+        {&ExportDialog::SpreadsheetFormat, "c.csv",
+         "\xEF\xBB\xBFSurname / Company,Christian Names,"},
+        {&ExportDialog::CsvFormat, "d.csv", "NAME1,NAME2,STREET,"},
+    };
+    QVERIFY2(ExportDialog(QStringLiteral("Q"), 0, 3, nullptr).EveryEntry->isChecked(),
+             "all entries when the letter has none");
+    for (const Form& form : forms) {
+      WhenModal<ExportDialog>([&](ExportDialog* dialog) {
+        QVERIFY(dialog->VCardFormat->isChecked());
+        QCOMPARE(dialog->findChildren<QRadioButton*>().size(), 6);
+        (dialog->*form.button)->setChecked(true);
+        ChooseFile(Path(form.file));
+        dialog->accept();
+      });
+      W().Export1->trigger();
+      QFile written(Path(form.file));
+      QVERIFY2(written.open(QIODevice::ReadOnly), form.file);
+      QVERIFY2(written.readAll().startsWith(form.start), form.file);
+    }
+    QVERIFY(messages_.empty());
+  }
+
   void FaultsAreListedAndNothingIsAppended() {
     const std::string folder = quillory::testing::MakeTempFolder();
     quillory::testing::WriteTestTable(folder, {{"Abel"}});
@@ -172,20 +239,20 @@ class TransferCommandsTest : public QObject {
         file,
         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Good\r\nN:Good;One\r\nEND:VCARD\r\n"
         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Petr\r\nN:Dvo\xC5\x99\xC3\xA1k;Petr\r\nEND:VCARD\r\n"
-        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:Lee;Ann\r\nTEL:+44 20 7946 0958 99\r\n"
-        "END:VCARD\r\n");
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:Lee;Ann\r\nADR:;;" +
+            QByteArray(101, 's') + ";;;;\r\nEND:VCARD\r\n");
     Import(file, [](ImportReportDialog* report) {
       QCOMPARE(report->Summary->text(),
                QStringLiteral("2 faults in bad.vcf; nothing was imported"));
       QCOMPARE(report->Details->toPlainText(),
-               QStringLiteral("bad.vcf: card 2 (Petr, line 6), N into NAME1: holds a character "
-                              "that the table's code page (windows-1252) cannot hold\n"
-                              "bad.vcf: card 3 (Ann, line 11), TEL into PHONE: 19 characters, "
-                              "longer than its 15"));
+               QStringLiteral("bad.vcf: line 9: 'ř' (U+0159) in NAME1 (from N) of card 2, "
+                              "Petr: not in the table's code page (windows-1252)\n"
+                              "bad.vcf: line 15: STREET (from ADR) of card 3, Ann: 101 "
+                              "characters, longer than its 100"));
       QVERIFY(report->OkButton == nullptr);
       QVERIFY(report->ShortenButton == nullptr);  // shortening cannot mend the first fault
       report->CopyButton->click();
-      QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("card 3 (Ann")));
+      QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("card 3, Ann")));
       report->reject();
     });
     QCOMPARE(quillory::testing::ReadTestTable(folder).size(), 1u);
@@ -194,17 +261,17 @@ class TransferCommandsTest : public QObject {
     // Only a text too long: Shorten Texts checks again, lists what it cut, and OK appends.
     const QString long_file = Path("long.vcf");
     WriteFile(long_file,
-              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:Lee;Ann\r\nTEL:+44 20 7946 0958 99\r\n"
-              "END:VCARD\r\n");
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:Lee;Ann\r\nADR:;;" +
+                  QByteArray(101, 's') + ";;;;\r\nEND:VCARD\r\n");
     ChooseFile(long_file);
     WhenModal<ImportReportDialog>([](ImportReportDialog* report) {
       QVERIFY(report->ShortenButton != nullptr);
       WhenModal<ImportReportDialog>([](ImportReportDialog* again) {
         QCOMPARE(again->Summary->text(),
-                 QStringLiteral("1 entry from long.vcf, 1 text shortened to fit"));
+                 QStringLiteral("1 entry from long.vcf\n1 text shortened to fit"));
         QCOMPARE(again->Details->toPlainText(),
-                 QStringLiteral("long.vcf: card 1 (Ann, line 1), TEL into PHONE: shortened from "
-                                "19 to 15 characters"));
+                 QStringLiteral("long.vcf: line 5: STREET (from ADR) of card 1, Ann: shortened "
+                                "from 101 to 100 characters"));
         again->OkButton->click();
       });
       report->ShortenButton->click();
@@ -212,8 +279,104 @@ class TransferCommandsTest : public QObject {
     W().Import1->trigger();
     const std::vector<TestEntry> entries = quillory::testing::ReadTestTable(folder);
     QCOMPARE(entries.size(), 2u);
-    QCOMPARE(entries[1].phone, std::string("+44 20 7946 095"));
+    QCOMPARE(entries[1].street, std::string(100, 's'));
     QCOMPARE(Counts(), QStringLiteral("1 : 2 Entries"));
+  }
+
+  // A mail program's CSV export: the columns step shows the guess and takes a change, the check
+  // boxes check again, a second import of the same file adds nothing.
+  void OtherProgramsCsvThroughTheColumnsStep() {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, {{"Abel"}});
+    Start(folder);
+    const QString file = qEnvironmentVariable("QUILLORY_SOURCE_DIR") +
+                         QStringLiteral("/tests/exchange/fixtures/thunderbird-en.csv");
+    auto columns = [](std::function<void(ImportReportDialog*)> report) {
+      WhenModal<ImportColumnsDialog>([report](ImportColumnsDialog* dialog) {
+        QCOMPARE(dialog->Columns->item(1, 0)->text(), QStringLiteral("Last Name"));
+        QCOMPARE(dialog->Columns->item(1, 1)->text(), QStringLiteral("Lee"));
+        QCOMPARE(dialog->Targets[8]->currentText(), QStringLiteral("PHONE (home number)"));
+        QCOMPARE(dialog->Targets[2]->currentText(),
+                 QStringLiteral("NAME1 when no surname or firm (name shown)"));
+        dialog->Targets[2]->setCurrentIndex(dialog->Targets[2]->findText(QStringLiteral("NAME1")));
+        WhenModal<ImportReportDialog>(report);
+        dialog->OkButton->click();
+      });
+    };
+    ChooseFile(file);
+    columns([](ImportReportDialog* report) {
+      QCOMPARE(report->Summary->text().section(QLatin1Char('\n'), 0, 1),
+               QStringLiteral("3 entries from thunderbird-en.csv\n"
+                              "without a field in the table: 2 e-mail addresses, 2 further "
+                              "numbers, 2 countries, 2 firms beside a person's name, 1 region "
+                              "beside a second street line (none imported)"));
+      QVERIFY(report->SkipExistingBox->isChecked());
+      QVERIFY(!report->KeepExtrasBox->isChecked());
+      QVERIFY(report->ColumnsButton != nullptr);
+      WhenModal<ImportReportDialog>([](ImportReportDialog* again) {
+        QVERIFY(again->KeepExtrasBox->isChecked());
+        again->OkButton->click();
+      });
+      report->KeepExtrasBox->click();
+    });
+    W().Import1->trigger();
+    std::vector<TestEntry> entries = quillory::testing::ReadTestTable(folder);
+    QCOMPARE(entries.size(), 4u);
+    QCOMPARE(entries[1].name1, std::string("Ann Lee"));
+    QCOMPARE(entries[1].notes2, std::string("E-mail: ann@example.org"));
+
+    ChooseFile(file);
+    columns([](ImportReportDialog* report) {
+      QCOMPARE(report->Summary->text().section(QLatin1Char('\n'), 0, 1),
+               QStringLiteral("0 entries from thunderbird-en.csv\n"
+                              "3 entries left out: the table has them already"));
+      QVERIFY(report->OkButton == nullptr);
+      report->reject();
+    });
+    W().Import1->trigger();
+    QCOMPARE(quillory::testing::ReadTestTable(folder).size(), 4u);
+  }
+
+  // Names the table's code page lacks: the fault list offers both ways through.
+  void ForeignCharactersLeftOutOrSubstituted() {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, {{"Abel"}});
+    Start(folder);
+    const QString file = Path("greek.vcf");
+    WriteFile(file,
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nikos\r\nN:\xCE\xA0\xCE\xB1\xCF\x80\xCE\xAC;"
+              "Nikos;;;\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\n"
+              "FN:Ann Lee\r\nEND:VCARD\r\n");
+    Import(file, [](ImportReportDialog* report) {
+      QCOMPARE(report->Summary->text(),
+               QStringLiteral("1 fault in greek.vcf; nothing was imported"));
+      QVERIFY(report->SubstituteButton != nullptr);
+      QVERIFY(report->ShortenButton == nullptr);
+      WhenModal<ImportReportDialog>([](ImportReportDialog* again) {
+        QCOMPARE(again->Summary->text(),
+                 QStringLiteral("1 entry from greek.vcf\n1 entry left out for the faults listed"));
+        QVERIFY(again->Details->toPlainText().startsWith(
+            QStringLiteral("greek.vcf: line 4: '\u03A0' (U+03A0) in NAME1 (from N) of card 1, Nikos")));
+        QVERIFY(again->SkipFaultyButton == nullptr);
+        again->OkButton->click();
+      });
+      report->SkipFaultyButton->click();
+    });
+    QCOMPARE(quillory::testing::ReadTestTable(folder).size(), 2u);
+
+    Import(file, [](ImportReportDialog* report) {
+      WhenModal<ImportReportDialog>([](ImportReportDialog* again) {
+        QCOMPARE(again->Summary->text(),
+                 QStringLiteral("1 entry from greek.vcf\n1 entry left out: the table has them "
+                                "already\n1 value with characters the table cannot hold "
+                                "replaced by the nearest it can"));
+        again->OkButton->click();
+      });
+      report->SubstituteButton->click();
+    });
+    const std::vector<TestEntry> entries = quillory::testing::ReadTestTable(folder);
+    QCOMPARE(entries.size(), 3u);
+    QCOMPARE(entries[2].name1, std::string("Papa"));
   }
 
   void CancelledDialogsChangeNothing() {

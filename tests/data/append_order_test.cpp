@@ -1,6 +1,7 @@
 // The order of an append's writes and flushes, and a failed append giving the file back: what
 // keeps a cut-short append invisible to every kind of reader.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -25,10 +26,13 @@ using testing::FileBytes;
 
 using Recorder = testing::WriteRecorder;
 
-// One entry appended through Query1 as the entry dialog stores it, and a batch of three as the
-// import appends: the records go out flagged deleted with a new 0x1A and are flushed before the
-// header's count, the count is flushed before the flags that make the records live, and the
-// flags are flushed before the call returns. Any other order, or a flush left out, fails here.
+// One entry appended through Query1 as the entry dialog stores it: the record goes out flagged
+// deleted with a new 0x1A and is flushed before the header's count, the count is flushed before
+// the flag that makes it live, and the flag before the call returns. A batch of three, as the
+// import appends: the records (the first flagged 0x1A, so that a reader to the end of the file
+// stops there) are flushed before the note of the batch, the note before the count, the count
+// before the first record's flag, and the note is cut off last. Any other order, or a flush left
+// out, fails here.
 TEST(AppendOrder, RecordsThenCountThenFlagsEachFlushed) {
   const std::string folder = testing::MakeTempFolder();
   testing::WriteTestTable(folder, {{"One"}, {"Two"}});
@@ -55,17 +59,108 @@ TEST(AppendOrder, RecordsThenCountThenFlagsEachFlushed) {
       return left-- > 0;
     });
     const std::uint64_t start = kHeader + 3 * kRecord;
-    std::vector<std::string> expected = {
-        "W " + std::to_string(start) + " " + std::to_string(3 * kRecord + 1), "S", "W 1 7", "S"};
-    for (int i = 0; i < 3; ++i)
-      expected.push_back("W " + std::to_string(start + i * kRecord) + " 1");
-    expected.push_back("S");
-    ASSERT_EQ(recorder.Steps(), expected);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(recorder.ops[0].data[i * kRecord], '*') << i;
-    EXPECT_EQ(recorder.ops[2].data.substr(3), std::string("\x06\0\0\0", 4));
+    const std::uint64_t end = start + 3 * kRecord;  // the batch's 0x1A
+    ASSERT_EQ(recorder.Steps(),
+              (std::vector<std::string>{
+                  "W " + std::to_string(end + 1) + " 32",
+                  "W " + std::to_string(start) + " " + std::to_string(3 * kRecord + 1), "S",
+                  "W " + std::to_string(end + 1) + " 32", "S", "W 1 7", "S",
+                  "W " + std::to_string(start) + " 1", "S", "T " + std::to_string(end + 1), "S"}));
+    const std::string& records = recorder.ops[1].data;
+    EXPECT_EQ(records[0], '\x1A') << "the first record hides the batch from readers to the end";
+    EXPECT_EQ(records[kRecord], ' ');
+    EXPECT_EQ(records[2 * kRecord], ' ');
+    EXPECT_EQ(records.back(), '\x1A');
+    const std::string note = "QBATCH01" + std::string("\x03\0\0\0\x03\0\0\0 ", 9);
+    EXPECT_EQ(recorder.ops[0].data.substr(0, 18), note + '\0') << "three from 3, under way";
+    EXPECT_EQ(recorder.ops[3].data.substr(0, 18), note + '\1') << "all on the disk";
+    EXPECT_EQ(recorder.ops[5].data.substr(3), std::string("\x06\0\0\0", 4));
+    EXPECT_EQ(recorder.ops[7].data, " ");
   }
   EXPECT_EQ(testing::EndOfFileReader::LiveRecordsOf(folder + "VESK.DBF").size(), 6u);
   EXPECT_EQ(testing::ReadTestTable(folder).size(), 6u);
+  EXPECT_EQ(FileBytes(folder + "VESK.DBF").size(), kHeader + 6 * kRecord + 1) << "no note left";
+}
+
+// A batch cut short after any of its writes, then opened: the open makes the file byte for byte
+// what it was before the append (when the count had not reached the batch) or what the append
+// would have made of it (when it had), the note gone either way. Opening for reading only
+// changes nothing. An append through a table opened before the cut finishes the batch first, so
+// that its own records do not land behind a 0x1A that hides them.
+TEST(AppendOrder, AnOpenFinishesOrTakesBackABatchCutShort) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"One"}, {"Two"}});
+  const std::string path = folder + "VESK.DBF";
+  const std::string before = FileBytes(path);
+  std::vector<testing::WriteOp> ops;
+  {
+    Recorder recorder;
+    int left = 4;
+    AppendEntries(folder, [&](std::array<std::string, kEntryFieldCount>& values) {
+      values[0] = "Batch " + std::to_string(left);
+      return left-- > 0;
+    });
+    ops = recorder.ops;
+  }
+  const std::string after = FileBytes(path);
+  const std::string probe_folder = testing::MakeTempFolder();
+  const std::string probe = probe_folder + "VESK.DBF";
+  int finished = 0, taken_back = 0;
+  for (std::size_t cut = 0; cut <= ops.size(); ++cut) {
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " of the append's steps");
+    std::string bytes = before;
+    for (std::size_t i = 0; i < cut; ++i) {
+      const testing::WriteOp& op = ops[i];
+      if (op.kind == 'T') bytes.resize(op.offset);
+      if (op.kind != 'W') continue;
+      if (bytes.size() < op.offset + op.data.size()) bytes.resize(op.offset + op.data.size());
+      bytes.replace(op.offset, op.data.size(), op.data);
+    }
+    std::ofstream(probe, std::ios::binary | std::ios::trunc) << bytes;
+    // Read-only: nothing can be changed, and the count decides what shows.
+    ASSERT_EQ(::chmod(probe.c_str(), 0444), 0);
+    if (::geteuid() != 0) {
+      DbfTable::Open(probe);
+      EXPECT_TRUE(FileBytes(probe) == bytes);
+    }
+    ASSERT_EQ(::chmod(probe.c_str(), 0644), 0);
+    DbfTable::Open(probe);
+    const std::string opened = FileBytes(probe);
+    ASSERT_TRUE(opened == before || opened == after) << opened.size() << " bytes";
+    (opened == after ? finished : taken_back) += 1;
+    EXPECT_EQ(opened == after, bytes.substr(4, 4) == after.substr(4, 4))
+        << "finished exactly when the count reached the batch";
+  }
+  EXPECT_GT(finished, 1);
+  EXPECT_GT(taken_back, 1);
+
+  // Cut after the count's flush: an append through a table already open finishes it first.
+  std::size_t cut = 0;
+  for (int flushes = 0; flushes < 3; ++cut) flushes += ops[cut].kind == 'S';
+  std::ofstream(probe, std::ios::binary | std::ios::trunc) << before;
+  auto table = DbfTable::Open(probe);
+  std::string bytes = before;
+  for (std::size_t i = 0; i < cut; ++i) {
+    if (ops[i].kind != 'W') continue;
+    if (bytes.size() < ops[i].offset + ops[i].data.size())
+      bytes.resize(ops[i].offset + ops[i].data.size());
+    bytes.replace(ops[i].offset, ops[i].data.size(), ops[i].data);
+  }
+  {
+    std::fstream in_place(probe, std::ios::binary | std::ios::in | std::ios::out);
+    in_place << bytes;
+  }
+  ASSERT_EQ(testing::EndOfFileReader::LiveRecordsOf(probe).size(), 2u) << "not the state meant";
+  table->Probe();
+  std::string one(kRecord - 1, ' ');
+  bool given = false;
+  table->AppendRecords([&](std::string& record) {
+    if (given) return false;
+    record.replace(1, 5, "Later");
+    return given = true;
+  });
+  EXPECT_EQ(testing::EndOfFileReader::LiveRecordsOf(probe).size(), 7u);
+  EXPECT_EQ(testing::ReadTestTable(probe_folder).size(), 7u);
 }
 
 // A failed append leaves the file byte for byte as it was: no uncounted records after the

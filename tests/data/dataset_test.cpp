@@ -256,7 +256,7 @@ TEST_F(DatasetTest, DeleteOfABegunRecordCancelsIt) {
 }
 
 TEST_F(DatasetTest, RefreshKeepsTheCurrentRecordOrItsPlace) {
-  Make({{"Adams"}, {"Avery"}, {"Baker"}, {"Allen"}});
+  Make({{"Adams"}, {"Avery"}, {"Baker"}, {"Axton"}});
   OpenQuery(std::string(kLetterQueryPrefix) + LetterPattern('A'));
   ASSERT_EQ(query_.RecordCount(), 3);
   query_.MoveTo(1);
@@ -273,7 +273,7 @@ TEST_F(DatasetTest, RefreshKeepsTheCurrentRecordOrItsPlace) {
   query_.Refresh();
   EXPECT_EQ(query_.RecordCount(), 2);
   EXPECT_EQ(query_.RecNo(), 1);
-  EXPECT_EQ(Name1(), "Allen");
+  EXPECT_EQ(Name1(), "Axton");
 }
 
 TEST_F(DatasetTest, MoveToSettlesAPendingChangeFirst) {
@@ -320,7 +320,7 @@ TEST_F(DatasetTest, AShorterValueLeavesBlanksAfterItInTheFile) {
   before.Add({"Carter"});
   before.WriteTo(path);
   OpenQuery();
-  query_.MoveTo(1);
+  query_.MoveTo(2);  // Johnson, after Carter in name order
   query_.Edit();
   query_.FieldByName("NAME1").SetAsString("Li");
   query_.FieldByName("NAME2").SetAsString("");

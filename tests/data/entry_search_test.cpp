@@ -99,6 +99,40 @@ TEST(EntrySearchTest, DeletedEntriesAreNeverFound) {
   EXPECT_EQ(FindEntries(TablePath(folder), "alph"), std::vector<std::uint32_t>{1});
 }
 
+// A text written as a number finds the telephone and fax numbers that hold its digits in a row,
+// whatever blanks, dashes, dots, brackets or + either side groups them with; elsewhere, and for a
+// text that is no number, the plain rule holds.
+TEST(EntrySearchTest, NumbersAreFoundHoweverTheirDigitsAreGrouped) {
+  struct NumberCase {
+    const char* text;
+    std::vector<std::uint32_t> found;
+  };
+  const std::vector<TestEntry> entries = {
+      {.name1 = "A", .phone = "01632 960339"},     {.name1 = "B", .fax = "(01632) 960.339"},
+      {.name1 = "C", .phone = "+44-1632-960339"},  {.name1 = "D", .phone = "960 ext 339"},
+      {.name1 = "E", .notes1 = "Gate code 960-339"}, {.name1 = "F", .phone = "01632 960 338"}};
+  const NumberCase cases[] = {
+      {"960 339", {0, 1, 2}},
+      {"960-339", {0, 1, 2, 4}},  // the note as it is written
+      {"960339", {0, 1, 2}},
+      {" (960) 33.9 ", {0, 1, 2}},
+      {"+441632", {2}},
+      {"0163296033", {0, 1, 5}},
+      {"960 33", {0, 1, 2, 5}},
+      {"96+0339", {}},        // a + inside is no number
+      {"960 33x", {}},        // nor is a text with a letter
+      {"-", {2, 4}},          // nor one without digits: found as it is written
+      {"ext", {3}},
+  };
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, entries);
+  for (const NumberCase& c : cases) {
+    EXPECT_EQ(FindEntries(TablePath(folder), c.text), c.found) << "'" << c.text << "'";
+  }
+  EXPECT_EQ(NumberDigits(" +44 (0) 1632-960.339"), "4401632960339");
+  EXPECT_EQ(NumberDigits("1+2"), "");
+}
+
 // What a field holds, and the text searched for, drawn from a small alphabet of letters in both
 // cases, accented letters and blanks, against the plain rule: fold both, then find the text in
 // one field's value.
@@ -155,10 +189,11 @@ TEST(EntrySearchTest, ThreadedSearchIsCompleteCancellableAndProgressive) {
     EXPECT_EQ(search.Total(), kEntries);
     ASSERT_TRUE(search.WaitForMore(0, std::chrono::seconds(10)));
     while (!search.Finished()) search.WaitForMore(search.FoundCount(), std::chrono::seconds(1));
-    const std::vector<std::uint32_t> found = search.FoundSince(0);
+    const std::vector<std::uint32_t> found = search.TakeFound();
     ASSERT_EQ(found.size(), 20u);
     for (std::size_t k = 0; k < found.size(); ++k) EXPECT_EQ(found[k], 7 + 1000 * k);
-    EXPECT_EQ(search.FoundSince(18), (std::vector<std::uint32_t>{18007, 19007}));
+    EXPECT_TRUE(search.TakeFound().empty());  // taken once: the search holds no copy
+    EXPECT_EQ(search.FoundCount(), 20u);
     EXPECT_EQ(search.Scanned(), kEntries);
     EXPECT_TRUE(search.Error().empty());
   }

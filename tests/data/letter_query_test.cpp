@@ -71,9 +71,10 @@ TEST_F(LetterQueryTest, CountsAtStartUpAndAfterLetterSwitches) {
   EXPECT_EQ(query_.SqlText(), "select * from Vesk where Name1 like \"A%\"");
   EXPECT_EQ(query_.State(), DatasetState::kBrowse);
   EXPECT_EQ(query_.RecNo(), 0);
-  // Case and Windows-1252 accents are ignored; the single letter matches with an empty rest.
-  EXPECT_EQ(Names(), (std::vector<std::string>{"Adams", "avery", "\xC1lvarez", "A", "Allen",
-                                               "Arden", "Ash"}));
+  // Case and Windows-1252 accents are ignored, in the match and in the name order; the single
+  // letter matches with an empty rest and comes first.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "Adams", "Allen", "\xC1lvarez", "Arden",
+                                               "Ash", "avery"}));
   EXPECT_EQ(EntryCountsText(query_, table_), "7 : 152 Entries");
   SelectInitial(query_, LetterPattern('B'));
   EXPECT_EQ(EntryCountsText(query_, table_), "3 : 152 Entries");
@@ -91,6 +92,52 @@ TEST_F(LetterQueryTest, CountsAtStartUpAndAfterLetterSwitches) {
     listed += query_.RecordCount();
   }
   EXPECT_EQ(listed, 149);
+}
+
+// Name order beyond the letters: the entries without a name by their Christian names, a group
+// of a character by name, Christian names deciding between equal names and the record number
+// between equal entries; an entry added or amended through a letter's rows takes its place
+// there at once, and a refresh puts an amended one where its new name belongs.
+TEST_F(LetterQueryTest, GroupsAndOwnChangesComeInNameOrder) {
+  testing::WriteTestTable(folder_, {{"", "Zoe"},
+                                    {"Mason", "bo"},
+                                    {"", "\xC1" "da"},
+                                    {"3M Ltd", ""},
+                                    {"Mason", "Al"},
+                                    {"", "anna"},
+                                    {"3 Bears"},
+                                    {"mason", "AL"},
+                                    {"Moor"}});
+  StartUp();
+  auto rows = [&](const std::string& pattern) {
+    SelectInitial(query_, pattern);
+    std::vector<std::string> names;
+    for (int row = 0; row < query_.RecordCount(); ++row) {
+      names.push_back(query_.RowValue(row, 0) + "/" + query_.RowValue(row, 1));
+    }
+    return names;
+  };
+  using List = std::vector<std::string>;
+  EXPECT_EQ(rows("\"\""), (List{"/\xC1" "da", "/anna", "/Zoe"}));
+  EXPECT_EQ(rows("\"3%\""), (List{"3 Bears/", "3M Ltd/"}));
+  EXPECT_EQ(rows(LetterPattern('M')), (List{"Mason/Al", "mason/AL", "Mason/bo", "Moor/"}));
+  std::vector<long long> records;
+  for (int row = 0; row < query_.RecordCount(); ++row) records.push_back(query_.RecordNumber(row));
+  EXPECT_EQ(records, (std::vector<long long>{4, 7, 1, 8}));
+
+  query_.Append();
+  query_.FieldByName("NAME1").SetAsString("Marsh");
+  query_.Post();
+  EXPECT_EQ(query_.RecNo(), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Marsh", "Mason", "mason", "Mason", "Moor"}));
+  query_.MoveTo(4);
+  query_.Edit();
+  query_.FieldByName("NAME1").SetAsString("Maddox");
+  query_.Post();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Marsh", "Mason", "mason", "Mason", "Maddox"}));
+  query_.Refresh();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Maddox", "Marsh", "Mason", "mason", "Mason"}));
+  EXPECT_EQ(query_.FieldByName("NAME1").AsString(), "Maddox");  // still the current record
 }
 
 // Which letter's tab lists a name, for every first byte that has one: both letter cases, and
@@ -204,7 +251,7 @@ TEST_F(LetterQueryTest, TheDialectReadsEveryFormTheProgramMightSend) {
     std::vector<std::string> names;
   };
   const std::vector<Case> cases = {
-      {"select * from vesk", {"Adams", "Allen", "Baker", "O'Neil", "%Off", "_Under", "\\Back"}},
+      {"select * from vesk", {"%Off", "Adams", "Allen", "Baker", "O'Neil", "\\Back", "_Under"}},
       {"SELECT * FROM VESK WHERE NAME1 LIKE 'a%'", {"Adams", "Allen"}},
       {"Select  *\n from  Vesk.dbf\twhere name1 like \"%e%\" ;",
        {"Allen", "Baker", "O'Neil", "_Under"}},
@@ -220,7 +267,7 @@ TEST_F(LetterQueryTest, TheDialectReadsEveryFormTheProgramMightSend) {
       {"select * from vesk where name1 like \"%!%%\" escape '!'", {"%Off"}},
       {"select * from vesk where name1 like 'O''%'", {"O'Neil"}},
       {"select * from vesk where name1 like \"%\"",
-       {"Adams", "Allen", "Baker", "O'Neil", "%Off", "_Under", "\\Back"}},
+       {"%Off", "Adams", "Allen", "Baker", "O'Neil", "\\Back", "_Under"}},
       {"select * from vesk where name1 like \"\"", {}},
       {"select * from vesk where name1 like 'a'", {}},  // the whole value, not its first letter
       {"select * from vesk where name1 like 'b%r'", {"Baker"}},

@@ -3,8 +3,9 @@
 // and deletes are recorded, and every state a cut could leave is rebuilt and read. A cut keeps
 // every write up to the last completed flush and any subset of the writes after it, each one
 // whole or torn at 512-byte sectors. Every state must open, hold every change that returned
-// before the cut, and show this program and a reader that reads to the end of the file the same
-// records, none of them half-written.
+// before the cut, show a batch append (an import) whole or not at all, and, once this program
+// has opened it, show a reader that reads to the end of the file the same records, none of them
+// half-written; such a reader must see a batch whole or not at all even before that open.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -178,7 +179,8 @@ TEST(PowerCut, EveryStateACutCanLeaveOpensWithWhatReturnedAndNoHalfRecords) {
     }
     const std::string probe_folder = testing::MakeTempFolder();
     const std::string probe = probe_folder + "VESK.DBF";
-    long states = 0, torn_updates = 0, batch_prefixes = 0;
+    long states = 0, torn_updates = 0;
+    long batch_states = 0, opened_batches = 0, finished_batches = 0;
     std::string durable = initial;
     std::size_t applied = 0;
     for (std::size_t kept : flushes) {
@@ -206,38 +208,48 @@ TEST(PowerCut, EveryStateACutCanLeaveOpensWithWhatReturnedAndNoHalfRecords) {
         ASSERT_EQ(::rename((probe + ".new").c_str(), probe.c_str()), 0);
         ++states;
         SCOPED_TRACE("flush " + std::to_string(kept) + ", pieces " + std::to_string(subset));
+        const View untouched = EndOfFileView(bytes);
         std::string error;
         const View program = ProgramView(probe_folder, &error);
         ASSERT_EQ(error, "") << "a state the cut can leave does not open";
-        ASSERT_EQ(EndOfFileView(bytes), program) << "the two kinds of reader disagree";
+        ASSERT_EQ(EndOfFileView(FileBytes(probe)), program) << "the two kinds of reader disagree";
+        if (under_way && under_way->batch) {
+          ASSERT_TRUE(program == before || program == under_way->after)
+              << "the program sees part of a batch";
+          ASSERT_TRUE(untouched == before || untouched == under_way->after)
+              << "a reader to the end of the file sees part of a batch";
+          ++batch_states;
+          opened_batches += program == under_way->after;
+          finished_batches += program == under_way->after && untouched != program;
+        }
         if (program == before || (under_way && program == under_way->after)) continue;
         ASSERT_NE(under_way, nullptr) << "a state after the last change differs from it";
         // Otherwise only the change under way may show, in one of the two ways it can.
-        bool torn = false, prefix = under_way->batch;
+        bool torn = false;
         for (const auto& [id, version] : program) {
           const bool was = before.count(id) && before.at(id) == version;
-          const bool will = under_way->after.count(id) && under_way->after.at(id) == version;
           const bool updating = under_way->after.size() == before.size() && before.count(id) &&
                                 under_way->after.count(id) &&
                                 under_way->after.at(id) != before.at(id);
           if (version == -1 && updating) {
             torn = true;  // the one record an update in place was writing
           } else {
-            ASSERT_TRUE(was || (under_way->batch && will)) << "entry " << id << " v" << version;
+            ASSERT_TRUE(was) << "entry " << id << " v" << version;
           }
         }
         for (const auto& [id, version] : before) {
           ASSERT_TRUE(program.count(id)) << "entry " << id << " that returned is lost";
         }
         torn_updates += torn;
-        batch_prefixes += prefix && !torn;
       }
     }
     std::printf(
-        "%ld power-cut states checked over %zu changes: %ld show a batch in part (each record "
-        "whole), %ld an update torn in place\n",
-        states, changes.size(), batch_prefixes, torn_updates);
+        "%ld power-cut states checked over %zu changes, %ld an update torn in place; %ld cut a "
+        "batch: %ld open without it, %ld with it whole (%ld of them finished by the open)\n",
+        states, changes.size(), torn_updates, batch_states, batch_states - opened_batches,
+        opened_batches, finished_batches);
     EXPECT_GT(states, 100);
+    EXPECT_GT(finished_batches, 0) << "no state needed the open to finish a batch";
   }
 }
 

@@ -37,10 +37,10 @@ TEST(TableFormat, ReadsTheVersionsOfDbaseAndFoxPro) {
     DbfBytes t = DbfBytes::Entries();
     t.version = version;
     if (version == 0x30) t.extra_header_bytes = 263;  // Visual FoxPro's backlink area
-    t.Add({"Smith", "John"}).Add({"Jones"});
+    t.Add({"Adams", "John"}).Add({"Jones"});
     t.WriteTo(folder + "VESK.DBF");
     Opened opened(folder);
-    EXPECT_EQ(opened.Names(), (std::vector<std::string>{"Smith", "Jones"}));
+    EXPECT_EQ(opened.Names(), (std::vector<std::string>{"Adams", "Jones"}));
     EXPECT_EQ(opened.query.FieldByName("NAME2").AsString(), "John");
   }
 }

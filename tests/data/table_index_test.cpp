@@ -3,8 +3,10 @@
 // index ever reading the file again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
+#include <tuple>
 
 #include "data/CodePage.h"
 #include "data/Dataset.h"
@@ -21,11 +23,15 @@ constexpr const char* kNames[] = {
     "Adams",   "avery",  "\xC1lvarez", "Baker", "bell",      "\xC9mile", "Zed",   "\x9Fvonne",
     "\xFFves", "3M Ltd", " Anna",      "",      "M\xFCller", "mason",    "Young", "\xD8ster"};
 
-// The file read byte by byte, apart from the engine's reading: every live record, and those of
-// each letter (by the first byte of NAME1, the record's first field, folded as the letter tabs
-// fold it).
+constexpr const char* kChristianNames[] = {"", "anne", "Anne", "\xC9mile", "Bo", "  Cy"};
+
+// The file read byte by byte, apart from the engine's reading: every live record in file order
+// and in name order, and those of each letter (by the first byte of NAME1, the record's first
+// field, folded as the letter tabs fold it) in name order: NAME1, NAME2 (trailing blanks cut,
+// folded as the letter query folds), then the record number.
 struct FileRows {
   std::vector<long long> live;
+  std::vector<long long> by_name;
   std::array<std::vector<long long>, 26> letters;
 };
 
@@ -36,13 +42,25 @@ FileRows ReadFileRows(const std::string& path) {
     for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
     return v;
   };
+  auto folded = [&](std::size_t at, std::size_t width) {
+    std::string value = bytes.substr(at, width);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\0')) value.pop_back();
+    for (char& c : value) c = static_cast<char>(FoldByte(static_cast<std::uint8_t>(c), true));
+    return value;
+  };
   const std::uint32_t count = u(4, 4), header = u(8, 2), length = u(10, 2);
   FileRows rows;
+  std::vector<std::tuple<std::string, std::string, long long>> names;
   for (std::uint32_t n = 0; n < count; ++n) {
     const std::size_t at = header + std::size_t(n) * length;
     if (bytes[at] == '*') continue;
     rows.live.push_back(n);
-    const std::uint8_t key = FoldByte(static_cast<std::uint8_t>(bytes[at + 1]), true);
+    names.emplace_back(folded(at + 1, 50), folded(at + 51, 50), n);
+  }
+  std::sort(names.begin(), names.end());
+  for (const auto& [name1, name2, n] : names) {
+    rows.by_name.push_back(n);
+    const std::uint8_t key = name1.empty() ? ' ' : static_cast<std::uint8_t>(name1[0]);
     if (key >= 'A' && key <= 'Z') rows.letters[key - 'A'].push_back(n);
   }
   return rows;
@@ -55,10 +73,15 @@ std::vector<long long> RecordNumbers(const Dataset& dataset) {
   return numbers;
 }
 
+// Names that repeat (so that the record number decides), Christian names that differ in case
+// and accents only, amends of either that move a record within its letter or to another.
 TEST(TableIndex, StaysInStepWithOwnAppendsAmendsAndDeletesAcrossManyBlocks) {
   const std::string folder = testing::MakeTempFolder();
   std::vector<testing::TestEntry> entries;
-  for (int i = 0; i < 9000; ++i) entries.push_back({kNames[(i * 7) % std::size(kNames)]});
+  for (int i = 0; i < 9000; ++i) {
+    entries.push_back({kNames[(i * 7) % std::size(kNames)],
+                       kChristianNames[(i * 5) % std::size(kChristianNames)]});
+  }
   testing::WriteTestTable(folder, entries);
   const std::string path = folder + "VESK.DBF";
   testing::ProgramDatasets program(folder);
@@ -72,6 +95,12 @@ TEST(TableIndex, StaysInStepWithOwnAppendsAmendsAndDeletesAcrossManyBlocks) {
     const FileRows expected = ReadFileRows(path);
     program.table.Refresh();
     EXPECT_EQ(RecordNumbers(program.table), expected.live);
+    Query whole("Query1");
+    testing::OpenQuery1(whole, folder);
+    EXPECT_EQ(RecordNumbers(whole), expected.by_name);
+    for (int row : {0, 1, whole.RecordCount() / 2, whole.RecordCount() - 1}) {
+      EXPECT_EQ(whole.RowOfRecord(whole.RecordNumber(row)), row);
+    }
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       SelectInitial(query, LetterPattern(letter));
       ASSERT_EQ(RecordNumbers(query), expected.letters[letter - 'A']) << letter;
@@ -90,7 +119,11 @@ TEST(TableIndex, StaysInStepWithOwnAppendsAmendsAndDeletesAcrossManyBlocks) {
       query.MoveTo(pick(query.RecordCount()));
       if (what == 1) {
         query.Edit();
-        query.FieldByName("NAME1").SetAsString(kNames[pick(std::size(kNames))]);
+        if (pick(2) == 0) {
+          query.FieldByName("NAME1").SetAsString(kNames[pick(std::size(kNames))]);
+        } else {
+          query.FieldByName("NAME2").SetAsString(kChristianNames[pick(std::size(kChristianNames))]);
+        }
         query.Post();
       } else {
         query.Delete();

@@ -4,45 +4,33 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/AppError.h"
 #include "data/CodePage.h"
 #include "data/DbfFormat.h"
 #include "data/TableFile.h"
+#include "exchange/CardEntries.h"
+#include "exchange/EntryIdentity.h"
 #include "support/Datasets.h"
+#include "support/ImportEntries.h"
 #include "support/TestTable.h"
 
 namespace quillory {
 namespace {
 
+using testing::Card;
+using testing::Entries;
 using testing::TestEntry;
-
-std::string Card(const std::string& body, const std::string& version = "4.0") {
-  return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + body + "\r\nEND:VCARD\r\n";
-}
 
 ImportCheck Check(const std::string& text, ExchangeFormat format = ExchangeFormat::kVCard,
                   bool truncate = false) {
   ImportOptions options;
   options.truncate = truncate;
   return CheckImport(text, "c.vcf", format, "windows-1252", options);
-}
-
-// The entries of a check as UTF-8 lines, fields joined with '|' and trailing empty ones left out.
-std::vector<std::string> Entries(const ImportCheck& check) {
-  std::vector<std::string> out;
-  EntryValues values;
-  for (std::size_t i = 0; i < check.entries.Size(); ++i) {
-    check.entries.Get(i, values);
-    std::string line;
-    int last = kEntryFieldCount - 1;
-    while (last > 0 && values[last].empty()) --last;
-    for (int f = 0; f <= last; ++f) line += (f ? "|" : "") + Cp1252ToUtf8(values[f]);
-    out.push_back(line);
-  }
-  return out;
 }
 
 TEST(CardImport, MapsEachVariantToTheFieldsAUserExpects) {
@@ -99,6 +87,8 @@ TEST(CardImport, MapsEachVariantToTheFieldsAUserExpects) {
             "NOTE;ENCODING=QUOTED-PRINTABLE:5 =80=0D=0Aweiter",
             "2.1"),
        "Müller|Jürgen|||||||5 €|weiter"},
+      {"a quoted-printable escape at the very end of a value and of a component",
+       Card("N;CHARSET=windows-1252;ENCODING=QUOTED-PRINTABLE:Gr=FC;J=FC", "2.1"), "Grü|Jü"},
       {"properties not mapped are left alone, broken ones too",
        Card("N:A\r\nEMAIL:a@example.org\r\nPHOTO;ENCODING=b:AAAA\r\nX-BAD;CHARSET=X-NO:z"), "A"},
       {"leading blanks are the user's", Card("N:  Spaced;;;;"), "  Spaced"},
@@ -113,6 +103,8 @@ TEST(CardImport, MapsEachVariantToTheFieldsAUserExpects) {
       {"an exact value that the ordinary ones no longer agree with gives way to them",
        Card("N:Lee;Ann\r\nADR:;;3 Low Rd;;;;\r\nX-QUILLORY-STREET:1%20High%20St%0D%0AFlat%202"),
        "Lee|Ann|3 Low Rd"},
+      {"an exact value the card's own properties could not have given is not taken",
+       Card("N:Lee;Ann\r\nX-QUILLORY-AREA:Łódź"), "Lee|Ann"},
       {"an exact value that is not one is left alone",
        Card("N:Lee;Ann\r\nX-QUILLORY-NAME2:Ann%4\r\nX-QUILLORY-EMAIL:x"), "Lee|Ann"},
   };
@@ -129,23 +121,30 @@ TEST(CardImport, NamesEachFaultWithCardPropertyAndReason) {
     std::string card;
     std::string fault;
   };
-  const std::string prefix = "c.vcf: card 1 (Ann Lee, line 1), ";
+  const std::string ann = " of card 1, Ann Lee: ";
   const std::vector<Case> cases = {
       {Card("FN:Ann Lee\r\nN:" + std::string(51, 'x') + ";Ann"),
-       prefix + "N into NAME1: 51 characters, longer than its 50"},
-      {Card("FN:Ann Lee\r\nN:Lee;Ann\r\nTEL:+44 20 7946 0958 1"),
-       prefix + "TEL into PHONE: 18 characters, longer than its 15"},
+       "c.vcf: line 4: NAME1 (from N)" + ann + "51 characters, longer than its 50"},
+      {Card("FN:Ann Lee\r\nN:Lee;Ann\r\nTEL:+44 (20) 7946-0958 123"),
+       "c.vcf: line 5: PHONE (from TEL)" + ann +
+           "16 characters even without its blanks, dashes, dots and brackets, longer than its "
+           "15 (a number is never shortened)"},
       {Card("FN:Ann Lee\r\nN:Dvořák;Ann"),
-       prefix + "N into NAME1: holds a character that the table's code page (windows-1252) "
-                "cannot hold"},
+       "c.vcf: line 4: 'ř' (U+0159) in NAME1 (from N)" + ann +
+           "not in the table's code page (windows-1252)"},
       {Card("FN:Ann Lee\r\nN:Lee;Ann\r\nADR:;;1\t" + std::string(99, 'x') +
             ";;;;\r\nX-QUILLORY-STREET:1%09" + std::string(99, 'x')),
-       prefix + "X-QUILLORY-STREET into STREET: 101 characters, longer than its 100"},
+       "c.vcf: line 6: STREET (from X-QUILLORY-STREET)" + ann +
+           "101 characters, longer than its 100"},
       {Card("FN:Ann Lee\r\nN;CHARSET=windows-1252:Lee\x81"),
-       prefix + "N: byte 0x81 is no character of windows-1252"},
+       "c.vcf: line 4: NAME1 (from N)" + ann + "byte 0x81 is no character of windows-1252"},
+      {Card("FN:Ann Lee\r\nN;CHARSET=" + std::string(10 << 20, 'X') + ":Lee"),
+       "c.vcf: line 4: NAME1 (from N)" + ann + "the charset " + std::string(40, 'X') +
+           "... is unknown"},
       {Card("FN:Ann Lee\r\nN:Lee\r\nNOTE:1\\n2\\n3\\n4"),
-       prefix + "NOTE into NOTES1..NOTES3: 4 lines of up to 100 characters, the table holds 3"},
-      {Card("EMAIL:ann@example.org"), "c.vcf: card 1 (line 1): has no name (no N, ORG or FN)"},
+       "c.vcf: line 5: NOTES1..NOTES3 (from NOTE)" + ann +
+           "4 lines of up to 100 characters, the table holds 3"},
+      {Card("EMAIL:ann@example.org"), "c.vcf: line 1: card 1 has no name (no N, ORG or FN)"},
       {"BEGIN:VCARD\r\nFN:a\r\n", "c.vcf: line 1: card 1 has no END:VCARD"},
       {"", "c.vcf: no cards (BEGIN:VCARD ... END:VCARD)"},
   };
@@ -166,7 +165,8 @@ TEST(CardImport, CountsEveryFaultAndListsTheFirstHundred) {
   EXPECT_EQ(check.fault_count, 150u);
   EXPECT_EQ(check.too_long, 0u);
   ASSERT_EQ(check.faults.size(), 100u);
-  EXPECT_EQ(check.faults[0].substr(0, 27), "c.vcf: card 2 (Bad 0, line ");
+  EXPECT_EQ(check.faults[0].substr(0, 15), "c.vcf: line 8: ");
+  EXPECT_NE(check.faults[0].find("of card 2, Bad 0:"), std::string::npos) << check.faults[0];
   EXPECT_EQ(check.entries.Size(), 0u) << "a faulty file offers nothing to append";
 }
 
@@ -179,13 +179,16 @@ TEST(CardImport, TruncateShortensAndReportsEachValue) {
                                   ExchangeFormat::kVCard, true);
   EXPECT_TRUE(check.Ok());
   EXPECT_EQ(Entries(check),
-            std::vector<std::string>{std::string(50, 'x') + "|Ann|||||+44 20 7946 095||1|2|3"});
-  EXPECT_EQ(check.shortened,
+            std::vector<std::string>{std::string(50, 'x') + "|Ann|||||+44207946095811||1|2|3"})
+      << "a number is compacted, never cut";
+  EXPECT_EQ(check.shortened.lines,
             (std::vector<std::string>{
-                "c.vcf: card 1 (Ann, line 1), N into NAME1: shortened from 55 to 50 characters",
-                "c.vcf: card 1 (Ann, line 1), TEL into PHONE: shortened from 19 to 15 characters",
-                "c.vcf: card 1 (Ann, line 1), NOTE into NOTES1..NOTES3: 4 lines of up to 100 "
+                "c.vcf: line 4: NAME1 (from N) of card 1, Ann: shortened from 55 to 50 characters",
+                "c.vcf: line 6: NOTES1..NOTES3 (from NOTE) of card 1, Ann: 4 lines of up to 100 "
                 "characters, the table holds 3; the rest left out"}));
+  EXPECT_EQ(check.compacted.lines,
+            std::vector<std::string>{"c.vcf: line 5: PHONE (from TEL) of card 1, Ann: '+44 20 "
+                                     "7946 0958 11' stored as '+44207946095811'"});
   // Truncation is about length only: a character the table cannot hold is still a fault.
   EXPECT_FALSE(Check(Card("N:Dvořák"), ExchangeFormat::kVCard, true).Ok());
 }
@@ -195,14 +198,14 @@ TEST(CsvImport, ChecksEveryRowAndListsEachFault) {
       "NAME1,POSTCODE\nGood,AB1\nBad,AB12 34CDEF\nNovak,\nDvořák,x\nShort\n", ExchangeFormat::kCsv);
   EXPECT_EQ(check.faults,
             (std::vector<std::string>{
-                "c.vcf: row 2 (line 3), field POSTCODE: 11 characters, longer than its 10",
-                "c.vcf: row 4 (line 5), field NAME1: holds a character that the table's code "
-                "page (windows-1252) cannot hold",
-                "c.vcf: row 5 (line 6) has 1 fields, the header has 2"}));
+                "c.vcf: line 3: POSTCODE of row 2, Bad: 11 characters, longer than its 10",
+                "c.vcf: line 5: 'ř' (U+0159) in NAME1 of row 4, Dvořák: not in the table's "
+                "code page (windows-1252)",
+                "c.vcf: line 6: row 5, Short has 1 fields, the header has 2"}));
   const ImportCheck shortened =
       Check("NAME1,POSTCODE\nBad,AB12 34CDEF\n", ExchangeFormat::kCsv, true);
   EXPECT_EQ(Entries(shortened), std::vector<std::string>{"Bad|||||AB12 34CDE"});
-  EXPECT_EQ(shortened.shortened.size(), 1u);
+  EXPECT_EQ(shortened.shortened.count, 1u);
 }
 
 TEST(ExchangeFormat, FromNameExtensionOrText) {
@@ -245,7 +248,8 @@ std::vector<TestEntry> AwkwardEntries() {
   TestEntry given_only{"", "Ann", "", "", "", "", "tel:0113", "TEL:0114"};
   TestEntry blanks{"  Leading", "", std::string(100, 's'), "", "", "", "",
                    "",          "", std::string(100, 'n'), ""};
-  return {person, firm, blanks, given_only};
+  TestEntry surname_only{"Smith", "", "1 Mill Lane", "", "Leeds", "", "0113 496 0001"};
+  return {person, firm, blanks, given_only, surname_only};
 }
 
 
@@ -278,17 +282,39 @@ std::vector<TestEntry> EntriesOfEveryByte(int count) {
   return entries;
 }
 
+ExportOptions Options(ExchangeFormat format, VCardVersion version = VCardVersion::k30) {
+  ExportOptions options;
+  options.format = format;
+  options.vcard_version = version;
+  return options;
+}
+
+// Every form of export that must come back exactly.
+std::vector<std::pair<const char*, ExportOptions>> ExportForms() {
+  return {{"csv", Options(ExchangeFormat::kCsv)},
+          {"vcard 3.0", Options(ExchangeFormat::kVCard, VCardVersion::k30)},
+          {"vcard 4.0", Options(ExchangeFormat::kVCard, VCardVersion::k40)}};
+}
+
+std::string ExportText(const std::string& folder, const std::vector<std::uint32_t>& records,
+                       const ExportOptions& options) {
+  std::string text;
+  EXPECT_TRUE(
+      ExportEntries(folder, records, options, [&](std::string_view piece) { text += piece; }));
+  return text;
+}
+
 TEST(EntryExport, RoundTripsThroughBothFormats) {
   const std::string from = testing::MakeTempFolder();
   std::vector<TestEntry> entries = AwkwardEntries();
   for (const TestEntry& e : EntriesOfEveryByte(1000)) entries.push_back(e);
   testing::WriteTestTable(from, entries);
-  for (ExchangeFormat format : {ExchangeFormat::kCsv, ExchangeFormat::kVCard}) {
-    SCOPED_TRACE(format == ExchangeFormat::kCsv ? "csv" : "vcard");
+  for (const auto& [what, options] : ExportForms()) {
+    SCOPED_TRACE(what);
     std::string text;
-    ASSERT_TRUE(
-        ExportEntries(from, AllRecords(entries.size()), format, [&](std::string_view piece) { text += piece; }));
-    const ImportCheck check = Check(text, format);
+    ASSERT_TRUE(ExportEntries(from, AllRecords(entries.size()), options,
+                              [&](std::string_view piece) { text += piece; }));
+    const ImportCheck check = Check(text, options.format);
     ASSERT_EQ(check.faults, std::vector<std::string>());
     const std::string to = testing::MakeTempFolder();
     CreateEntryTable(to);
@@ -300,15 +326,162 @@ TEST(EntryExport, RoundTripsThroughBothFormats) {
   }
 }
 
-TEST(EntryExport, WritesAFirmAsAnOrganisationAndSkipsDeletedRecords) {
+// A card's lines without its UID, which a test of its own checks.
+std::string WithoutUid(const std::string& text) {
+  std::string out;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start) + 2;
+    const std::string line = text.substr(start, end - start);
+    if (line.rfind("UID:", 0) != 0) out += line;
+    start = end;
+  }
+  return out;
+}
+
+TEST(EntryExport, WritesWhatContactProgramsNeedInEitherVersion) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(
+      folder, {{"Acme Ltd", "", "", "", "Leeds", "", "0113 496 0000"},
+               {"Smith", "", "1 Mill Lane", "Headingley", "Leeds", "LS6 1AA", "", "0113 496 0001"},
+               {"M\xFCller", "Lotte Anna", "", "", "", "", "+49 30 1234567", "", "Note"}});
+  const std::string prodid = "PRODID:-//Quillory//Quillory//EN\r\n";
+  struct Case {
+    std::uint32_t record;
+    VCardVersion version;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      // A firm: ORG and FN; 3.0 wants an N on every card, 4.0 says KIND.
+      {0, VCardVersion::k30,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\n" + prodid +
+           "FN:Acme Ltd\r\nN:;;;;\r\nORG:Acme Ltd\r\nADR;TYPE=HOME:;;;Leeds;;;\r\n"
+           "TEL;TYPE=HOME,VOICE:0113 496 0000\r\nEND:VCARD\r\n"},
+      {0, VCardVersion::k40,
+       "BEGIN:VCARD\r\nVERSION:4.0\r\n" + prodid +
+           "KIND:org\r\nFN:Acme Ltd\r\nORG:Acme Ltd\r\nADR;TYPE=home:;;;Leeds;;;\r\n"
+           "TEL;VALUE=text;TYPE=home,voice:0113 496 0000\r\nEND:VCARD\r\n"},
+      // A person known by a surname only is a person, not a firm.
+      {1, VCardVersion::k30,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\n" + prodid +
+           "FN:Smith\r\nN:Smith;;;;\r\nADR;TYPE=HOME:;Headingley;1 Mill Lane;Leeds;;LS6 1AA;\r\n"
+           "TEL;TYPE=FAX:0113 496 0001\r\nEND:VCARD\r\n"},
+      {2, VCardVersion::k40,
+       "BEGIN:VCARD\r\nVERSION:4.0\r\n" + prodid +
+           "FN:Lotte Anna M\xC3\xBCller\r\nN:M\xC3\xBCller;Lotte Anna;;;\r\n"
+           "TEL;VALUE=text;TYPE=home,voice:+49 30 1234567\r\nNOTE:Note\r\nEND:VCARD\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(WithoutUid(ExportText(folder, {c.record}, Options(ExchangeFormat::kVCard, c.version))),
+              c.expected);
+  }
+}
+
+TEST(EntryExport, ForSpreadsheetsHasABomTheHeadingsAndNoFormulas) {
+  const std::string folder = testing::MakeTempFolder();
+  // NAME1 what a spreadsheet would evaluate, PHONE and FAX numbers that must stay numbers.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"-2+3+cmd", "'-2+3+cmd"},
+      {"\tTab", "\"'\tTab\""},
+      {"+44 (0)20 7946-0958", "+44 (0)20 7946-0958"},
+      {"-5", "-5"},
+      {"Z\xF6" "e = 1", "Z\xC3\xB6" "e = 1"}};
+  std::vector<TestEntry> entries;
+  for (const auto& c : cases) entries.push_back({c.first, "", "", "", "", "", "+441134960000", "-"});
+  testing::WriteTestTable(folder, entries);
+  ExportOptions options = Options(ExchangeFormat::kCsv);
+  options.for_spreadsheet = true;
+  const std::string text = ExportText(folder, AllRecords(entries.size()), options);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size(); start = text.find('\n', start) + 1) {
+    lines.push_back(text.substr(start, text.find('\n', start) - start));
+  }
+  ASSERT_EQ(lines.size(), cases.size() + 1);
+  EXPECT_EQ(lines[0],
+            "\xEF\xBB\xBFSurname / Company,Christian Names,Street and Number,Area / Village,"
+            "Town / City,Postcode,Telephone No.,Fax No.,Notes 1,Notes 2,Notes 3");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(lines[i + 1], cases[i].second + ",,,,,,+441134960000,-,,,");
+  }
+}
+
+TEST(EntryExport, NamesOnlyFirmsAsFirms) {
+  for (const char* firm : {"Acme Ltd", "Brightwater Plumbing & Heating", "M\xC3\xBCller GmbH",
+                           "Smith & Sons", "3M", "Port Elvery Council", "Bank of Elvery",
+                           "Lindqvist AB", "Dupont S.A.", "Smith Bros.", "Jones Co.,"}) {
+    EXPECT_TRUE(IsFirmName(firm)) << firm;
+  }
+  for (const char* person : {"Smith", "van der Berg", "O'Neill", "Okonkwo-Brandt", "Church",
+                             "Bank", "de la Cruz", "Lloyd George", ""}) {
+    EXPECT_FALSE(IsFirmName(person)) << person;
+  }
+}
+
+// The UID in each card of a vCard export, in order.
+std::vector<std::string> Uids(const std::string& text) {
+  std::vector<std::string> uids;
+  for (std::size_t at = text.find("\r\nUID:"); at != std::string::npos;
+       at = text.find("\r\nUID:", at + 1)) {
+    uids.push_back(text.substr(at + 6, text.find("\r\n", at + 2) - (at + 6)));
+  }
+  return uids;
+}
+
+TEST(EntryExport, EachCardHasAUidThatStaysWhileItsEntryIsUnchanged) {
+  const std::string folder = testing::MakeTempFolder();
+  const std::vector<TestEntry> entries = {{"Smith", "Ann"}, {"Smith", "Ann"}, {"Jones", "Bo"}};
+  testing::WriteTestTable(folder, entries);
+  const ExportOptions v3 = Options(ExchangeFormat::kVCard);
+  const std::vector<std::string> first = Uids(ExportText(folder, AllRecords(3), v3));
+  ASSERT_EQ(first.size(), 3u);
+  const std::regex uuid5("[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  for (const std::string& uid : first) EXPECT_TRUE(std::regex_match(uid, uuid5)) << uid;
+  EXPECT_NE(first[0], first[1]) << "two equal entries are two contacts";
+  EXPECT_EQ(Uids(ExportText(folder, AllRecords(3), v3)), first) << "the next export";
+  EXPECT_EQ(Uids(ExportText(folder, {2}, v3)), std::vector<std::string>{first[2]})
+      << "an export of some entries";
+  EXPECT_EQ(Uids(ExportText(folder, {0}, Options(ExchangeFormat::kVCard, VCardVersion::k40))),
+            std::vector<std::string>{"urn:uuid:" + first[0]})
+      << "4.0 writes the same UUID as a URN";
+  {  // An amended entry is another card; the others keep theirs.
+    Table table("Table1");
+    testing::OpenTable1(table, folder);
+    table.MoveTo(2);
+    table.Edit();
+    table.FieldByName("NAME2").SetAsString("Bob");
+    table.Post();
+  }
+  const std::vector<std::string> amended = Uids(ExportText(folder, AllRecords(3), v3));
+  ASSERT_EQ(amended.size(), 3u);
+  EXPECT_EQ(amended[0], first[0]);
+  EXPECT_EQ(amended[1], first[1]);
+  EXPECT_NE(amended[2], first[2]);
+  // A table elsewhere is another address book, even with the same entries.
+  const std::string other = testing::MakeTempFolder();
+  testing::WriteTestTable(other, entries);
+  EXPECT_NE(Uids(ExportText(other, {0}, v3))[0], first[0]);
+}
+
+TEST(EntryExport, Sha1OfTheStandardsExamples) {
+  auto hex = [](std::string_view bytes) {
+    std::string out;
+    for (std::uint8_t b : Sha1(bytes)) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
+    return out;
+  };
+  EXPECT_EQ(hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_EQ(hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  // 56 bytes: the length no longer fits the first block.
+  EXPECT_EQ(hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+  EXPECT_EQ(hex(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+}
+
+TEST(EntryExport, SkipsDeletedRecordsAndReplacesAFileOnlyWhole) {
   const std::string folder = testing::MakeTempFolder();
   testing::WriteTestTable(folder, AwkwardEntries());
-  std::string text;
-  ASSERT_TRUE(ExportEntries(folder, {1}, ExchangeFormat::kVCard,
-                            [&](std::string_view piece) { text += piece; }));
-  EXPECT_EQ(text,
-            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Acme Ltd\r\nORG:Acme Ltd\r\nADR:;;;Leeds;;;\r\n"
-            "TEL;VALUE=text;TYPE=voice:0113 496 0000\r\nEND:VCARD\r\n");
   // A record deleted since the caller listed it is left out; the file is replaced only whole.
   {
     Table table("Table1");
@@ -317,10 +490,10 @@ TEST(EntryExport, WritesAFirmAsAnOrganisationAndSkipsDeletedRecords) {
     table.Delete();
   }
   const std::string path = testing::MakeTempFolder() + "out.csv";
-  ASSERT_TRUE(ExportEntriesToFile(folder, AllRecords(3), ExchangeFormat::kCsv, path));
+  ASSERT_TRUE(ExportEntriesToFile(folder, AllRecords(3), Options(ExchangeFormat::kCsv), path));
   const ImportCheck check = Check(ReadImportFile(path), ExchangeFormat::kCsv);
   EXPECT_EQ(check.entries.Size(), 2u);
-  EXPECT_FALSE(ExportEntriesToFile(folder, AllRecords(3), ExchangeFormat::kVCard, path,
+  EXPECT_FALSE(ExportEntriesToFile(folder, AllRecords(3), Options(ExchangeFormat::kVCard), path,
                                    [](std::uint64_t, std::uint64_t) { return false; }));
   EXPECT_EQ(Check(ReadImportFile(path), ExchangeFormat::kCsv).entries.Size(), 2u)
       << "a stopped export left the earlier file alone";
@@ -351,6 +524,38 @@ TEST(EntryImport, AStoppedCheckOrAppendAddsNothing) {
   const std::vector<TestEntry> all = testing::ReadTestTable(folder);
   ASSERT_EQ(all.size(), 3001u);
   EXPECT_EQ(all[3000].name1, "Entry 2999");
+}
+
+// Another program renames a copy of the table over VESK.DBF while an import appends (as packing
+// programs save a table): the import went into the unlinked file, so it must fail and say so,
+// not report its entries imported. Both the tool and File, Import append through this call.
+TEST(EntryImport, AnImportIntoATableReplacedMeanwhileFails) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += Card("N:Entry " + std::to_string(i));
+  const ImportCheck check = Check(text);
+  ASSERT_TRUE(check.Ok());
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Already here"}, {"And here"}});
+  const std::string copy_folder = testing::MakeTempFolder();
+  testing::WriteTestTable(copy_folder, {{"Packed"}});
+  bool replaced = false;
+  const std::string error = testing::ErrorOf([&] {
+    AppendEntryBatch(folder, check.entries, [&](std::uint64_t, std::uint64_t) {
+      if (!replaced) {
+        replaced = ::rename((copy_folder + "VESK.DBF").c_str(), (folder + "VESK.DBF").c_str()) == 0;
+      }
+      return true;
+    });
+  });
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(error,
+            "Table " + folder +
+                "VESK.DBF was replaced or removed by another program while "
+                "2000 entries were added to it, so they went into the old file and are not in "
+                "the table; open it again and add them again");
+  const std::vector<TestEntry> now = testing::ReadTestTable(folder);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(now[0].name1, "Packed");
 }
 
 }  // namespace

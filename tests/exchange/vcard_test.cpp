@@ -173,7 +173,7 @@ TEST(VCardWriter, FoldsAt75BytesAndReadsBackExactly) {
     SCOPED_TRACE(text);
     std::string out;
     VCardWriter writer(out);
-    writer.Begin();
+    writer.Begin("4.0");
     writer.Property("NOTE", "", {text});
     writer.Property("N", "", {text, "b;c", ""});
     writer.End();

@@ -21,6 +21,7 @@ class RecordingCanvas : public PrintCanvas {
     int y = 0;
     int width = 0;   // clip and rect
     int height = 0;  // clip and rect
+    int radius = 0;  // rect
     QFont font;
     QColor color;
   };
@@ -51,8 +52,10 @@ class RecordingCanvas : public PrintCanvas {
     c.y = y;
   }
   void SetClip(const QRect& rect) override { RecordRect("clip", rect); }
-  void DrawFrame(const QRect& rect, int pen_width) override {
-    RecordRect("rect", rect).text = QString::number(pen_width);
+  void DrawFrame(const QRect& rect, int pen_width, int radius) override {
+    Call& c = RecordRect("rect", rect);
+    c.text = QString::number(pen_width);
+    c.radius = radius;
   }
 
   // The operations in order, one letter each: b(egin) e(nd) a(bort) n(ewpage) f(ont) h(eight)

@@ -37,7 +37,28 @@ expect_eq "$(words "$work/a.pdf" | grep -c 'Brown')" "0" "nobody under B"
 expect_eq "$(words "$work/a.pdf" | grep '^Acme' | paste -sd' ')" \
   "$(seq -f 'Acme%02g' 1 15 | paste -sd' ')" "the firms in sheet order"
 
-# --- the whole table, a first label, copies, another sheet and font ------------------------------
+# --- a product by its code, changed in millimetres ----------------------------------------------
+"$tool" labels "$table" --letter a --sheet 5160 --valign top --inset 1.5 --dpi 300 \
+  --pdf "$work/us.pdf" >"$work/out" 2>"$work/err" || fail "labels --sheet 5160 failed: $(cat "$work/err")"
+expect_eq "$(cat "$work/out")" "15 labels on 1 sheet to PDF file $work/us.pdf" "the summary of --sheet 5160"
+expect_eq "$(pdfinfo "$work/us.pdf" | grep -c 'Page size: *612 x 792 pts')" "1" "5160 prints on US Letter"
+# Acme01 in the first label: 3/16 in + 1.5 mm from the left, 1/2 in + 1.5 mm from the top.
+first=$(pdftotext -bbox "$work/us.pdf" - | grep '>Acme01<' | sed -E 's/.*xMin="([0-9.]+)" yMin="([0-9.]+)".*/\1 \2/')
+awk -v got="$first" 'BEGIN { split(got, p, " "); x = (0.1875 * 25.4 + 1.5) * 72 / 25.4;
+  y = (0.5 * 25.4 + 1.5) * 72 / 25.4; exit !(p[1] - x < 1.5 && x - p[1] < 1.5 && p[2] - y < 1.5 && y - p[2] < 1.5) }' ||
+  fail "Acme01 of 5160 at $first pt"
+"$tool" labels "$table" --letter a --sheet L7163 --margins 20,10 --size 90,35 --pitch 100,36 \
+  --across 2 --down 6 --pdf "$work/mm.pdf" >"$work/out" 2>"$work/err" || fail "labels --margins failed: $(cat "$work/err")"
+expect_eq "$(cat "$work/out")" "15 labels on 2 sheets to PDF file $work/mm.pdf" "the summary of a changed L7163"
+list=$("$tool" labels --list-sheets)
+grep -q '^L7163  99.1 x 38.1 mm  2 x 7  A4  Avery' <<<"$list" || fail "--list-sheets lacks L7163: $list"
+grep -q '^5160  2.63 x 1 in  3 x 10  Letter' <<<"$list" || fail "--list-sheets lacks 5160"
+"$tool" labels --test-sheet --sheet L7160 --pdf "$work/test.pdf" >"$work/out" 2>"$work/err" ||
+  fail "labels --test-sheet failed: $(cat "$work/err")"
+expect_eq "$(cat "$work/out")" "a test sheet of 21 labels to PDF file $work/test.pdf" "the summary of --test-sheet"
+expect_eq "$(words "$work/test.pdf" | grep -c '^Column$')" "21" "a caption in every label of the test sheet"
+
+# --- the old settings in 1/300 inch, a first label, copies, another font ------------------------
 "$tool" labels "$table" --all --first 1,5 --copies 2 --outline --across 1 --down 5 --width 200 \
   --height 60 --vspace 4 --hspace 0 --font "Liberation Serif,9,italic" --dpi 300 \
   --pdf "$work/all.pdf" >"$work/out" 2>"$work/err" || fail "labels --all failed: $(cat "$work/err")"
@@ -62,8 +83,16 @@ refused() {  # message args...
 }
 refused "The first label, column 3 and row 1, lies outside the sheet of 2 across and 7 down." \
   --first 3,1 --pdf "$work/refused.pdf"
-refused "The labels do not fit on the paper (210.0 x 297.0 mm): column 3 of 3 ends 98.7 mm beyond its right edge." \
+refused "The labels do not fit on the paper (210.0 x 297.0 mm): column 3 of 3 ends 96.9 mm beyond its right edge." \
   --across 3 --pdf "$work/refused.pdf"
+refused "The labels do not fit on the paper (210.0 x 297.0 mm): column 3 of 3 ends 98.7 mm beyond its right edge." \
+  --across 3 --width 300 --pdf "$work/refused.pdf"
+refused "There is no label sheet 'L9999'. 'quillory-table labels --list-sheets' lists them." \
+  --sheet L9999 --pdf "$work/refused.pdf"
+refused "The labels overlap: the vertical pitch of 30 mm is less than the label height of 38.1 mm" \
+  --pitch 101.6,30 --pdf "$work/refused.pdf"
+refused "The PDF file /proc/version cannot be written: no file can be made in the folder /proc (no such file or directory)." \
+  --pdf /proc/version
 refused "There are no entries under 'Z' to print labels for." --letter z --pdf "$work/refused.pdf"
 refused "There is no printer named 'NoSuchQueue$$' on this computer. Choose another printer." \
   --printer "NoSuchQueue$$"
@@ -71,6 +100,26 @@ refused "The PDF file $work/none/refused.pdf cannot be written: the folder $work
   --pdf "$work/none/refused.pdf"
 refused "Label Height must lie between 10 and 1000, not 5" --height 5 --pdf "$work/refused.pdf"
 refused "Copies must lie between 1 and 99, not 100" --copies 100 --pdf "$work/refused.pdf"
+
+# --- a PDF that cannot be written whole keeps the old file -----------------------------------------
+echo "the old labels" >"$work/old.pdf"
+if (ulimit -f 8 && "$tool" labels "$table" --all --copies 40 --pdf "$work/old.pdf" >"$work/out" 2>"$work/err"); then
+  fail "a PDF cut off by the file-size limit was reported as printed"
+fi
+expect_eq "$(cat "$work/old.pdf")" "the old labels" "the old PDF after a failed job"
+grep -q "^The PDF file $work/old.pdf could not be written: .*The file as it was is kept.$" "$work/err" ||
+  fail "the message of a cut-off PDF: $(cat "$work/err")"
+expect_eq "$(find "$work" -maxdepth 1 -name '.*.tmp' | wc -l)" "0" "temporary files left behind"
+# A whole one replaces it, keeping its permissions.
+chmod 640 "$work/old.pdf"
+"$tool" labels "$table" --letter a --pdf "$work/old.pdf" >/dev/null 2>"$work/err" || fail "labels over an old PDF: $(cat "$work/err")"
+expect_eq "$(pages "$work/old.pdf")" "2" "the new PDF in the old one's place"
+expect_eq "$(stat -c %a "$work/old.pdf")" "640" "the old PDF's permissions"
+# Through a symbolic link: the file it names is written, the link stays.
+ln -s old.pdf "$work/link.pdf"
+"$tool" labels "$table" --letter a --copies 2 --pdf "$work/link.pdf" >/dev/null 2>"$work/err" || fail "labels through a link: $(cat "$work/err")"
+[[ -L "$work/link.pdf" ]] || fail "the link to the PDF was replaced"
+expect_eq "$(pages "$work/old.pdf")" "3" "the PDF the link names"
 
 # --- usage errors --------------------------------------------------------------------------------
 usage() {  # message args...
@@ -87,5 +136,8 @@ usage "--first must be COLUMN,ROW, not '2'" "$table" --first 2 --pdf a.pdf
 usage "--copies must be a whole number, not 'two'" "$table" --copies two --pdf a.pdf
 usage "the font size 'big' must be a number of points from 1 to 200" "$table" --font Arial,big --pdf a.pdf
 usage "unknown option '--colour' for labels" "$table" --colour red --pdf a.pdf
+usage "--margins must be TOP,LEFT in millimetres, not '15'" "$table" --margins 15 --pdf a.pdf
+usage "--valign must be top or centre, not 'middle'" "$table" --valign middle --pdf a.pdf
+usage "give either --sheet or the old --height/--width/--vspace/--hspace, not both" "$table" --sheet L7163 --height 90 --pdf a.pdf
 grep -q '^  labels FOLDER' <<<"$("$tool" --help)" || fail "--help does not name the labels command"
 finish

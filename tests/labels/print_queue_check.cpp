@@ -133,10 +133,12 @@ class PrintQueueCheck : public QObject {
     job.sheet.first_row = 6;  // 2 labels on the first sheet, 14 on the second
     job.sheet.outlines = true;
     job.font = LabelFont();
+    std::vector<QStringList> labels;
     for (int i = 1; i <= 16; ++i) {
-      job.labels.push_back({QStringLiteral("Firm%1").arg(i), QStringLiteral("Street %1").arg(i),
-                            QStringLiteral("Town")});
+      labels.push_back({QStringLiteral("Firm%1").arg(i), QStringLiteral("Street %1").arg(i),
+                        QStringLiteral("Town")});
     }
+    job.entries = quillory::ListedEntries(std::move(labels));
     Printer printer;
     printer.SelectSystemPrinter(QString());  // the default printer: the queue
     printer.SetResolution(600);
@@ -154,11 +156,9 @@ class PrintQueueCheck : public QObject {
     quillory::PrintSheets(direct, job);
 
     constexpr int kRenderDpi = 100;
-    const QPointF shift = printer.PrintableOrigin() - direct.PrintableOrigin();
+    // A sheet's labels are placed from the paper's corner on every printer alike.
     const double tolerance = kTolerancePt + 72.0 / kRenderDpi;
-    const auto& g = job.sheet.geometry;
-    const QSizeF box(quillory::LabelBoxWidth(g) * 72.0 / 300,
-                     quillory::LabelBoxHeight(g) * 72.0 / 300);
+    constexpr double kPtPerMm = 72.0 / 25.4;
     for (int page = 1; page <= 2; ++page) {
       const QImage queued = RenderPage(written, kRenderDpi, page);
       const QImage own = RenderPage(direct_pdf, kRenderDpi, page);
@@ -166,13 +166,15 @@ class PrintQueueCheck : public QObject {
       QCOMPARE(queued.size(), own.size());
       const quillory::LabelRange range = quillory::LabelsOnSheet(job.sheet, 16, page - 1);
       for (std::int64_t k = range.first; k < range.last; ++k) {
-        const quillory::LabelCorner c = quillory::SheetLabelAt(job.sheet, k).corner;
-        const QPointF at = QPointF(c.x, c.y) * 72.0 / 300;
+        const quillory::SheetLabel label = quillory::SheetLabelAt(job.sheet, k);
+        const quillory::LabelBoxMm b =
+            quillory::LabelBoxAt(job.sheet, label.column_index, label.row_index);
         // Inside the outline: the text's ink.
-        const QRectF inner = QRectF(at, box).adjusted(1, 1, -1, -1);
-        const QRectF want =
-            InkBox(own, inner.translated(direct.PrintableOrigin()), kRenderDpi).translated(shift);
-        const QRectF got = InkBox(queued, inner.translated(printer.PrintableOrigin()), kRenderDpi);
+        const QRectF inner =
+            QRectF(b.x * kPtPerMm, b.y * kPtPerMm, b.width * kPtPerMm, b.height * kPtPerMm)
+                .adjusted(1, 1, -1, -1);
+        const QRectF want = InkBox(own, inner, kRenderDpi);
+        const QRectF got = InkBox(queued, inner, kRenderDpi);
         QVERIFY2(!want.isEmpty() && !got.isEmpty(), "a label without ink");
         QVERIFY2(std::abs(got.left() - want.left()) <= tolerance &&
                      std::abs(got.top() - want.top()) <= tolerance,

@@ -6,6 +6,7 @@
 #include "labels/LabelFontChoice.h"
 #include "labels/SheetEntries.h"
 #include "labels/SheetLayout.h"
+#include "labels/SheetProducts.h"
 #include "support/Datasets.h"
 #include "support/TestTable.h"
 
@@ -13,7 +14,7 @@ namespace quillory {
 namespace {
 
 SheetSettings Sheet(int first_column = 1, int first_row = 1, int copies = 1) {
-  SheetSettings s;  // 2 across, 7 down, pitches 1202 and 440
+  SheetSettings s;  // L7163: 2 across, 7 down
   s.first_column = first_column;
   s.first_row = first_row;
   s.copies = copies;
@@ -23,31 +24,71 @@ SheetSettings Sheet(int first_column = 1, int first_row = 1, int copies = 1) {
 struct PlaceCase {
   SheetSettings sheet;
   std::int64_t k;
-  SheetLabel want;
+  SheetLabel want;  // sheet, column index, row index, entry
 };
 
 TEST(SheetLayout, LabelsFillSheetsColumnByColumnFromTheFirstLabel) {
   const PlaceCase cases[] = {
-      {Sheet(), 0, {0, 0, 0, 0, {0, 0}}},
-      {Sheet(), 6, {0, 0, 6, 6, {0, 2640}}},
-      {Sheet(), 7, {0, 1, 0, 7, {1202, 0}}},
-      {Sheet(), 13, {0, 1, 6, 13, {1202, 2640}}},
-      {Sheet(), 14, {1, 0, 0, 14, {0, 0}}},
-      {Sheet(), 99, {7, 0, 1, 99, {0, 440}}},
+      {Sheet(), 0, {0, 0, 0, 0}},
+      {Sheet(), 6, {0, 0, 6, 6}},
+      {Sheet(), 7, {0, 1, 0, 7}},
+      {Sheet(), 13, {0, 1, 6, 13}},
+      {Sheet(), 14, {1, 0, 0, 14}},
+      {Sheet(), 99, {7, 0, 1, 99}},
       // A partly used sheet: the first label only on the first sheet.
-      {Sheet(2, 3), 0, {0, 1, 2, 0, {1202, 880}}},
-      {Sheet(2, 3), 4, {0, 1, 6, 4, {1202, 2640}}},
-      {Sheet(2, 3), 5, {1, 0, 0, 5, {0, 0}}},
-      {Sheet(1, 7), 1, {0, 1, 0, 1, {1202, 0}}},
+      {Sheet(2, 3), 0, {0, 1, 2, 0}},
+      {Sheet(2, 3), 4, {0, 1, 6, 4}},
+      {Sheet(2, 3), 5, {1, 0, 0, 5}},
+      {Sheet(1, 7), 1, {0, 1, 0, 1}},
       // Copies of one entry follow each other.
-      {Sheet(1, 1, 3), 2, {0, 0, 2, 0, {0, 880}}},
-      {Sheet(1, 1, 3), 3, {0, 0, 3, 1, {0, 1320}}},
+      {Sheet(1, 1, 3), 2, {0, 0, 2, 0}},
+      {Sheet(1, 1, 3), 3, {0, 0, 3, 1}},
   };
   for (const PlaceCase& c : cases) {
     EXPECT_EQ(SheetLabelAt(c.sheet, c.k), c.want)
         << "label " << c.k << " first " << c.sheet.first_column << "," << c.sheet.first_row
         << " copies " << c.sheet.copies;
   }
+}
+
+// Boxes from the sheet's own figures (L7163: 15.15 mm from the top, 4.65 mm from the side, pitch
+// 101.6 x 38.1 mm), moved by the printer offset.
+TEST(SheetLayout, LabelBoxesStandWhereTheSheetsFiguresAndTheOffsetPutThem) {
+  SheetSettings s = Sheet();
+  const LabelBoxMm first = LabelBoxAt(s, 0, 0);
+  EXPECT_DOUBLE_EQ(first.x, 4.65);
+  EXPECT_DOUBLE_EQ(first.y, 15.15);
+  EXPECT_DOUBLE_EQ(first.width, 99.1);
+  EXPECT_DOUBLE_EQ(first.height, 38.1);
+  const LabelBoxMm last = LabelBoxAt(s, 1, 6);
+  EXPECT_NEAR(last.x, 106.25, 1e-9);
+  EXPECT_NEAR(last.y, 243.75, 1e-9);
+  EXPECT_NEAR(last.y + last.height, 281.85, 1e-9);  // 15.15 mm above the bottom edge
+  s.offset_x = -1.5;
+  s.offset_y = 2;
+  EXPECT_NEAR(LabelBoxAt(s, 1, 6).x, 104.75, 1e-9);
+  EXPECT_NEAR(LabelBoxAt(s, 1, 6).y, 245.75, 1e-9);
+}
+
+TEST(SheetLayout, TheOldSettingsMakeASheetFromThePrintableCorner) {
+  const SheetGeometry g = FromLabelSettings(LabelSettings{});  // 300 x 100, spacings 0 and 2
+  EXPECT_TRUE(g.from_printable_area);
+  EXPECT_NEAR(g.label_width, 1200 * 25.4 / 300, 1e-9);  // 4 x W
+  EXPECT_NEAR(g.label_height, 440 * 25.4 / 300, 1e-9);  // 4 x H + 40
+  EXPECT_NEAR(g.pitch_x, 1202 * 25.4 / 300, 1e-9);      // plus the horizontal spacing
+  EXPECT_NEAR(g.pitch_y, 440 * 25.4 / 300, 1e-9);
+  EXPECT_EQ(g.top, 0);
+  EXPECT_EQ(g.left, 0);
+}
+
+TEST(SheetLayout, TextStandsAtTheInsetOrCentredInTheLabel) {
+  SheetSettings s;
+  s.placement = TextPlacement::kTop;
+  EXPECT_DOUBLE_EQ(FirstLineTop(s, 100, 400, 24, 3, 50), 124);
+  s.placement = TextPlacement::kCentred;
+  EXPECT_DOUBLE_EQ(FirstLineTop(s, 100, 400, 24, 3, 50), 225);  // 150 high in 400
+  // A block taller than the label starts at the inset, never above it.
+  EXPECT_DOUBLE_EQ(FirstLineTop(s, 100, 400, 24, 9, 50), 124);
 }
 
 TEST(SheetLayout, SheetCountAndEverySheetsLabels) {
@@ -97,36 +138,141 @@ TEST(SheetLayout, RefusesSettingsAndFirstLabelsOutsideTheSheet) {
   EXPECT_EQ(FirstLabelProblem(Sheet(0, 1)),
             "The first label, column 0 and row 1, lies outside the sheet of 2 across and 7 down.");
   EXPECT_EQ(SheetSettingsProblem(Sheet(1, 1, 0)), "Copies must lie between 1 and 99, not 0");
-  SheetSettings wide = Sheet();
-  wide.geometry.across = 9;
-  EXPECT_EQ(SheetSettingsProblem(wide), "Number Across must lie between 1 and 6, not 9");
-  SheetSettings low = Sheet();
-  low.geometry.height = 5;
-  EXPECT_EQ(SheetSettingsProblem(low), "Label Height must lie between 10 and 1000, not 5");
+  struct {
+    void (*change)(SheetSettings&);
+    const char* want;
+  } cases[] = {
+      {[](SheetSettings& s) { s.geometry.across = 13; },
+       "Number Across must lie between 1 and 12, not 13"},
+      {[](SheetSettings& s) { s.geometry.label_height = 4.5; },
+       "Label Height must lie between 5 and 400 mm, not 4.5"},
+      {[](SheetSettings& s) { s.geometry.top = -1; },
+       "Top Margin must lie between 0 and 200 mm, not -1"},
+      {[](SheetSettings& s) { s.geometry.pitch_x = 99; },
+       "The labels overlap: the horizontal pitch of 99 mm is less than the label width of 99.1 mm"},
+      {[](SheetSettings& s) { s.geometry.pitch_y = 30; },
+       "The labels overlap: the vertical pitch of 30 mm is less than the label height of 38.1 mm"},
+      {[](SheetSettings& s) { s.inset = 19.1; },
+       "An inset of 19.1 mm leaves no room for text on a label of 99.1 x 38.1 mm"},
+      {[](SheetSettings& s) { s.offset_y = 25; },
+       "Printer Offset must lie between -20 and 20 mm, not 25"},
+  };
+  for (const auto& c : cases) {
+    SheetSettings s = Sheet();
+    c.change(s);
+    EXPECT_EQ(SheetSettingsProblem(s), c.want);
+  }
+  // One column needs no horizontal pitch, one row no vertical one.
+  SheetSettings single = Sheet();
+  single.geometry.across = 1;
+  single.geometry.down = 1;
+  single.geometry.pitch_x = single.geometry.pitch_y = 0;
+  EXPECT_EQ(SheetSettingsProblem(single), "");
+  LabelSettings low;
+  low.height = 5;
+  EXPECT_EQ(LabelSettingsProblem(low), "Label Height must lie between 10 and 1000, not 5");
 }
 
 TEST(SheetLayout, PaperFitSaysWhichLabelsEndBeyondThePaperAndByHowMuch) {
-  // A4 with Qt's default margin of 10 points: 2480.3 x 3507.9 units, origin at 41.7.
-  const double units_per_mm = 300 / 25.4, margin = 10 * 300 / 72.0;
-  const PaperGeometry a4{210 * units_per_mm, 297 * units_per_mm, margin, margin};
-  LabelSettings g;  // 2 x 7: ends at 41.7 + 2402 and 41.7 + 3080
-  EXPECT_EQ(PaperFitProblem(g, a4), "");
-  g.across = 3;  // column 3 ends at 41.7 + 3604 = 3645.7, 1165.4 beyond
-  EXPECT_EQ(PaperFitProblem(g, a4),
-            "The labels do not fit on the paper (210.0 x 297.0 mm): column 3 of 3 ends 98.7 mm "
+  const PaperGeometry a4{210, 297, 0, 0};
+  SheetSettings s = Sheet();  // 4.65 + 101.6 + 99.1 = 205.35; 15.15 + 6 x 38.1 + 38.1 = 281.85
+  EXPECT_EQ(PaperFitProblem(s, a4), "");
+  s.geometry.across = 3;  // column 3 ends at 306.95, 96.95 beyond (printed 96.9)
+  EXPECT_EQ(PaperFitProblem(s, a4),
+            "The labels do not fit on the paper (210.0 x 297.0 mm): column 3 of 3 ends 96.9 mm "
             "beyond its right edge.");
-  g.across = 2;
-  g.down = 9;  // row 8 ends at 41.7 + 3520, row 9 at 41.7 + 3960 (493.8 beyond)
-  EXPECT_EQ(PaperFitProblem(g, a4),
+  s.geometry.across = 2;
+  s.geometry.down = 9;  // row 8 ends at 319.95, row 9 at 358.05 (61.05 beyond)
+  EXPECT_EQ(PaperFitProblem(s, a4),
             "The labels do not fit on the paper (210.0 x 297.0 mm): rows 8 to 9 of 9 end up to "
-            "41.8 mm beyond its bottom edge.");
-  g.across = 3;
-  EXPECT_NE(PaperFitProblem(g, a4).find("column 3 of 3 ends 98.7 mm beyond its right edge, and "
+            "61.1 mm beyond its bottom edge.");
+  s.geometry.across = 3;
+  EXPECT_NE(PaperFitProblem(s, a4).find("column 3 of 3 ends 96.9 mm beyond its right edge, and "
                                         "rows 8 to 9 of 9"),
             std::string::npos);
-  // A label that ends exactly at the edge fits.
-  const PaperGeometry exact{margin + 2402, margin + 3080, margin, margin};
-  EXPECT_EQ(PaperFitProblem(LabelSettings{}, exact), "");
+  // The printer offset moves the labels off the paper too.
+  SheetSettings moved = Sheet();
+  moved.offset_x = 5;
+  EXPECT_NE(PaperFitProblem(moved, a4).find("column 2 of 2 ends 0.3 mm beyond"), std::string::npos);
+  // Labels from the printable corner count from it: a 3.5 mm margin, a sheet that ends exactly
+  // at the paper's edge fits.
+  SheetSettings old;
+  old.geometry = FromLabelSettings(LabelSettings{});
+  const PaperGeometry exact{3.5 + 2402 * 25.4 / 300, 3.5 + 3080 * 25.4 / 300, 3.5, 3.5};
+  EXPECT_EQ(PaperFitProblem(old, exact), "");
+}
+
+// The table itself: every product is a sound sheet that fits its paper, its margins the same on
+// both sides as makers centre their labels; codes are found whatever their letter case.
+TEST(SheetProducts, EveryProductIsASoundSheetCentredOnItsPaper) {
+  ASSERT_GE(SheetProducts().size(), 20u);
+  for (const SheetProduct& p : SheetProducts()) {
+    SCOPED_TRACE(p.code);
+    SheetSettings s;
+    s.geometry = p.geometry;
+    EXPECT_EQ(SheetSettingsProblem(s), "");
+    const PaperSizeMm paper = PaperSizeOf(p.geometry.paper);
+    EXPECT_EQ(PaperFitProblem(s, {paper.width, paper.height, 0, 0}), "");
+    const SheetGeometry& g = p.geometry;
+    const double right = paper.width - (g.left + (g.across - 1) * g.pitch_x + g.label_width);
+    const double bottom = paper.height - (g.top + (g.down - 1) * g.pitch_y + g.label_height);
+    EXPECT_NEAR(right, g.left, 0.06);
+    EXPECT_NEAR(bottom, g.top, 0.06);
+    EXPECT_EQ(FindSheetProduct(p.code), &p) << "codes are unique";
+  }
+  for (const char* code :
+       {"L7159", "L7160", "L7161", "L7162", "L7163", "L7165", "L7173", "L7651", "J8160", "J8161",
+        "J8162", "J8163", "5160", "5161", "5162", "5163", "5167", "8160"}) {
+    EXPECT_NE(FindSheetProduct(code), nullptr) << code;
+  }
+  EXPECT_EQ(FindSheetProduct("l7163"), FindSheetProduct("L7163"));
+  EXPECT_EQ(FindSheetProduct("L7164x"), nullptr);
+  // The US sheets in their inches: 5160 is 2 5/8 x 1 in, 3/16 in from the side, 1/2 in from the
+  // top.
+  const SheetGeometry& u = FindSheetProduct("5160")->geometry;
+  EXPECT_EQ(u.paper, SheetPaper::kLetter);
+  EXPECT_NEAR(u.label_width, 66.675, 1e-9);
+  EXPECT_NEAR(u.left, 4.7625, 1e-9);
+  EXPECT_NEAR(u.top, 12.7, 1e-9);
+}
+
+TEST(SheetProducts, SearchFindsByCodeMakerPaperAndSize) {
+  auto found = [](const std::string& search) {
+    std::vector<std::string> codes;
+    for (const SheetProduct& p : SheetProducts())
+      if (SheetProductMatches(p, search)) codes.push_back(p.code);
+    return codes;
+  };
+  EXPECT_EQ(found("7163"), (std::vector<std::string>{"L7163"}));
+  EXPECT_EQ(found("99.1 x 38.1"), (std::vector<std::string>{"L7163", "J8163"}));
+  EXPECT_EQ(found("99,1x38,1"), (std::vector<std::string>{"L7163", "J8163"}));
+  EXPECT_EQ(found("2.63 x 1 in").size(), 5u);  // 5160 and its four twins
+  EXPECT_EQ(found("").size(), SheetProducts().size());
+  for (const std::string& code : found("letter")) {
+    EXPECT_EQ(FindSheetProduct(code)->geometry.paper, SheetPaper::kLetter) << code;
+  }
+  EXPECT_TRUE(found("no such sheet").empty());
+}
+
+TEST(SheetLayout, SavedSheetsReadBackAsTheyWereAndNonsenseIsRefused) {
+  for (const SheetProduct& p : SheetProducts()) {
+    SheetGeometry back;
+    ASSERT_TRUE(ParseSheetGeometry(FormatSheetGeometry(p.geometry), &back)) << p.code;
+    // Figures to a hundredth of a millimetre: the US sheets' thirds of an inch round.
+    EXPECT_NEAR(back.top, p.geometry.top, 0.005) << p.code;
+    EXPECT_NEAR(back.pitch_y, p.geometry.pitch_y, 0.005) << p.code;
+    EXPECT_EQ(back.across, p.geometry.across);
+  }
+  EXPECT_EQ(FormatSheetGeometry(FindSheetProduct("L7163")->geometry),
+            "A4;99.1;38.1;2;7;15.15;4.65;101.6;38.1;0");
+  SheetGeometry kept = FindSheetProduct("5160")->geometry;
+  for (const char* bad :
+       {"", "A5;99.1;38.1;2;7;15.15;4.65;101.6;38.1;0", "A4;99.1;38.1;2;7;15.15;4.65;101.6;38.1",
+        "A4;x;38.1;2;7;15.15;4.65;101.6;38.1;0", "A4;99.1;38.1;2;7;15.15;4.65;50;38.1;0"}) {
+    SheetGeometry g = kept;
+    EXPECT_FALSE(ParseSheetGeometry(bad, &g)) << bad;
+    EXPECT_EQ(g, kept);
+  }
 }
 
 TEST(SheetLayout, LabelTextHasNoLeadingBlankAndNoEmptyLines) {

@@ -32,7 +32,7 @@ using quillory::testing::RecordingCanvas;
 namespace {
 
 const std::vector<quillory::testing::TestEntry> kEntries = {
-    {"Smith & Sons", "", "1 High Street", "", "Leeds", "LS1 1AA"},
+    {"Abbot & Sons", "", "1 High Street", "", "Leeds", "LS1 1AA"},
     {"M\xfcller", "Anna",
      "Hauptstra\xdf"
      "e 5",
@@ -126,7 +126,7 @@ class LabelDialogTest : public QObject {
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("empty Christian names and area")
-        << false << 0 << QStringList{" Smith & Sons", "1 High Street", "", "Leeds", "LS1 1AA"};
+        << false << 0 << QStringList{" Abbot & Sons", "1 High Street", "", "Leeds", "LS1 1AA"};
     QTest::newRow("code page text")
         << false << 1
         << QStringList{QString::fromUtf8("Anna M\u00fcller"),
@@ -151,7 +151,7 @@ class LabelDialogTest : public QObject {
     LabelDialog* first = Open(*query_);
     query_->MoveTo(1);
     LabelDialog* second = Open(*query_);
-    QCOMPARE(first->PreviewLines().first(), QStringLiteral(" Smith & Sons"));
+    QCOMPARE(first->PreviewLines().first(), QStringLiteral(" Abbot & Sons"));
     QCOMPARE(second->PreviewLines().first(), QString::fromUtf8("Anna M\u00fcller"));
     QVERIFY(first->isVisible() && second->isVisible());
   }
@@ -267,7 +267,7 @@ class LabelDialogTest : public QObject {
     QCOMPARE(boxes_.size(), size_t(1));
     std::vector<int> tops;
     for (const auto& c : canvas_.Texts())
-      if (c.text == QLatin1String(" Smith & Sons")) tops.push_back(c.y);
+      if (c.text == QLatin1String(" Abbot & Sons")) tops.push_back(c.y);
     QCOMPARE(tops, (std::vector<int>{0, 4 * 1000 + 40}));
     QVERIFY(Closed(d));
   }

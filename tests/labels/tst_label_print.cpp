@@ -1,14 +1,18 @@
 // The label job as the printer sees it: every call in order, on a recording canvas, and the
 // printer's own rules (errors, one job at a time, layout units to dots).
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 
 #include "RecordingCanvas.h"
 #include "data/AppError.h"
@@ -246,6 +250,62 @@ class LabelPrintTest : public QObject {
 
   // A new printer object and an empty choice both mean the system's default printer: beside the
   // private queue the job goes there; with no printer at all it fails with the no-default text.
+  // A PDF job writes beside the file and puts the result in its place only when it is whole: a
+  // write cut short (a file-size limit stands in for a full disk), a dropped job and a good one,
+  // over a file that was there; no temporary file is left either way.
+  void aPdfFileIsReplacedOnlyByAWholeJob() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("label.pdf"));
+    auto old_text = [&] {
+      QFile f(file);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    auto others = [&] {
+      return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp"));
+    };
+    {
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("the old label");
+    }
+    Printer printer;
+    printer.SelectPdfFile(file);
+    const QStringList many_lines(200, QStringLiteral("A line of text to make the file large"));
+    {
+      // Writes beyond 4 KB fail (EFBIG) instead of raising SIGXFSZ.
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit old_limit{};
+      getrlimit(RLIMIT_FSIZE, &old_limit);
+      rlimit small = old_limit;
+      small.rlim_cur = 4096;
+      setrlimit(RLIMIT_FSIZE, &small);
+      const QString error = ErrorOf([&] {
+        PrintLabelPage(printer, LabelMode::kFullPage, LabelSettings{}, many_lines, QFont(),
+                       Qt::black);
+      });
+      setrlimit(RLIMIT_FSIZE, &old_limit);
+      QVERIFY2(
+          error.startsWith(QStringLiteral("The PDF file %1 could not be written: ").arg(file)) &&
+              error.endsWith(QStringLiteral(". The file as it was is kept.")),
+          qPrintable(error));
+    }
+    QVERIFY(!printer.Printing());
+    QCOMPARE(old_text(), QByteArray("the old label"));
+    QCOMPARE(others(), QStringList());
+    // A job dropped halfway.
+    printer.BeginDoc();
+    printer.TextOut(0, 0, QStringLiteral("never"));
+    printer.Abort();
+    QCOMPARE(old_text(), QByteArray("the old label"));
+    QCOMPARE(others(), QStringList());
+    // A whole job, once space is free again, on the same printer.
+    PrintLabelPage(printer, LabelMode::kSingleLabel, LabelSettings{}, kFiveLines, QFont(),
+                   Qt::black);
+    QVERIFY(old_text().startsWith("%PDF-"));
+    QVERIFY(old_text().trimmed().endsWith("%%EOF"));
+    QCOMPARE(others(), QStringList());
+  }
+
   void theEmptyChoiceIsTheDefaultPrinterWhenThereIsOne() {
     for (bool fresh : {true, false}) {
       Printer printer;

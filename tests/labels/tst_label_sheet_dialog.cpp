@@ -1,11 +1,15 @@
-// The "Print Labels" window: its start values, the entries it offers, printing to a real PDF file
-// through it and through its preview, the settings it remembers (and the Print Label dialog does
-// not), and its refusals in a message box with nothing printed.
+// The "Print Labels" window: its start values, the sheet chooser (search, products, the user's own
+// sheets), millimetres and inches, the entries it offers, printing to a real PDF file through it,
+// its test sheet and its preview, the settings it remembers (the offset for each printer; and the
+// Print Label dialog's own stay as they were), its refusals in a message box with nothing printed,
+// and its size on a small screen.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewWidget>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,7 +22,10 @@
 #include "app/StoredSettings.h"
 #include "labels/LabelDialog.h"
 #include "labels/LabelSheetDialog.h"
+#include "labels/SheetDrawing.h"
 #include "labels/SheetPreview.h"
+#include "labels/SheetProducts.h"
+#include "labels/SheetStore.h"
 #include "support/Datasets.h"
 #include "support/RecordMessages.h"
 #include "support/TestPrinters.h"
@@ -34,31 +41,34 @@ using quillory::testing::TestEntry;
 
 namespace {
 
-// The settings the window holds, in one line: geometry, first label, copies, outlines.
+// The settings the window holds, in one line: paper, geometry in mm, first label, copies,
+// outlines, inset, placement, offset.
 QString Described(const SheetSettings& s) {
-  const LabelSettings& g = s.geometry;
-  return QStringLiteral("%1x%2 %3 across %4 down spacing %5,%6 first %7,%8 copies %9 %10")
-      .arg(g.height)
-      .arg(g.width)
+  const SheetGeometry& g = s.geometry;
+  auto mm = [](double v) { return QString::fromStdString(MmFigure(v)); };
+  return QStringLiteral(
+             "%1 %2x%3 %4x%5 top %6 left %7 pitch %8,%9 first %10,%11 copies %12 %13 "
+             "inset %14 %15 offset %16,%17")
+      .arg(QLatin1String(PaperName(g.paper)), mm(g.label_width), mm(g.label_height))
       .arg(g.across)
       .arg(g.down)
-      .arg(g.vertical_spacing)
-      .arg(g.horizontal_spacing)
+      .arg(mm(g.top), mm(g.left), mm(g.pitch_x), mm(g.pitch_y))
       .arg(s.first_column)
       .arg(s.first_row)
       .arg(s.copies)
-      .arg(QLatin1String(s.outlines ? "outlines" : "plain"));
+      .arg(QLatin1String(s.outlines ? "outlines" : "plain"), mm(s.inset),
+           QLatin1String(s.placement == TextPlacement::kTop ? "top" : "centred"), mm(s.offset_x),
+           mm(s.offset_y));
 }
 
-void ClearSettings() {
-  Registry r;
-  r.OpenKey(quillory::testing::kSettingsKey, true);
-  for (const char* name :
-       {"LabelSheetHeight", "LabelSheetWidth", "LabelSheetAcross", "LabelSheetDown",
-        "LabelSheetVSpacing", "LabelSheetHSpacing", "LabelSheetFirstColumn", "LabelSheetFirstRow",
-        "LabelSheetFont", "LabelSheetPrinter", "LabelSheetPdfFile"}) {
-    r.WriteString(quillory::testing::kSettingsSection, QString::fromLatin1(name), QString());
+void ClearSettings() { QFile::remove(Registry::HiveFile()); }
+
+QStringList ShownCodes(const LabelSheetDialog& d) {
+  QStringList codes;
+  for (int i = 0; i < d.SheetList->count(); ++i) {
+    if (!d.SheetList->item(i)->isHidden()) codes << d.SheetList->item(i)->text().section(' ', 0, 0);
   }
+  return codes;
 }
 
 }  // namespace
@@ -89,6 +99,7 @@ class LabelSheetDialogTest : public QObject {
   void initTestCase() {
     quillory::testing::ChooseTestPrinters();
     InitToolkit();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     quillory::testing::RecordMessages(&messages_);
     folder_ = quillory::testing::MakeTempFolder();
     std::vector<TestEntry> entries;
@@ -106,21 +117,107 @@ class LabelSheetDialogTest : public QObject {
     messages_.clear();
   }
 
-  // Without stored settings the window starts where the Print Label dialog does.
-  void startsWithThePrintLabelDialogsValues() {
+  // Without stored settings: the common A4 address sheet in millimetres (US Letter's 5160 in
+  // inches where the locale measures so), an installed font, the text 2 mm inside each label.
+  void startsWithTheCommonSheetOfTheLocale() {
+    {
+      LabelSheetDialog d(Sources());
+      QCOMPARE(d.windowTitle(), QStringLiteral("Print Labels"));
+      QCOMPARE(d.SheetList->currentItem()->text().section(' ', 0, 0), QStringLiteral("L7163"));
+      QCOMPARE(Described(d.Sheet()),
+               QStringLiteral("A4 99.1x38.1 2x7 top 15.15 left 4.65 pitch 101.6,38.1 first 1,1 "
+                              "copies 1 plain inset 2 centred offset 0,0"));
+      QCOMPARE(d.WidthEdit->suffix(), QStringLiteral(" mm"));
+      QCOMPARE(SheetFontChoice(d.LabelFont()).family, DefaultSheetFontChoice().family);
+      QVERIFY(d.FontNote->isHidden());
+      QVERIFY(d.LetterEntries->isChecked());
+      QCOMPARE(d.LetterEntries->text(), QStringLiteral("Those under 'A' (16 entries)"));
+      QCOMPARE(d.AllEntries->text(), QStringLiteral("The whole table (17 entries)"));
+      QVERIFY(!d.FindEntries->isEnabled());
+      QCOMPARE(d.Summary->text(), QStringLiteral("16 labels on 2 sheets"));
+      d.AllEntries->setChecked(true);
+      d.CopiesEdit->setValue(2);
+      QCOMPARE(d.Summary->text(), QStringLiteral("34 labels on 3 sheets"));
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    LabelSheetDialog us(Sources());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    QCOMPARE(us.SheetList->currentItem()->text().section(' ', 0, 0), QStringLiteral("5160"));
+    QCOMPARE(us.WidthEdit->suffix(), QStringLiteral(" in"));
+    QCOMPARE(us.WidthEdit->value(), 2.625);
+    QCOMPARE(us.TopEdit->value(), 0.5);
+    QVERIFY(Described(us.Sheet())
+                .startsWith(QStringLiteral("Letter 66.68x25.4 3x10 top 12.7 left 4.76 pitch "
+                                           "69.85,25.4 first")));
+  }
+
+  // Search by code or size; a product picked fills the figures, in inches for a US sheet; the
+  // units can be changed without changing the sheet.
+  void theChooserFindsProductsAndFillsTheirFigures() {
     LabelSheetDialog d(Sources());
-    QCOMPARE(d.windowTitle(), QStringLiteral("Print Labels"));
-    QCOMPARE(Described(d.Sheet()),
-             QStringLiteral("100x300 2 across 7 down spacing 0,2 first 1,1 copies 1 plain"));
-    QCOMPARE(SheetFontChoice(d.LabelFont()), LabelFontChoice{});
-    QVERIFY(d.LetterEntries->isChecked());
-    QCOMPARE(d.LetterEntries->text(), QStringLiteral("Those under 'A' (16 entries)"));
-    QCOMPARE(d.AllEntries->text(), QStringLiteral("The whole table (17 entries)"));
-    QVERIFY(!d.FindEntries->isEnabled());
-    QCOMPARE(d.Summary->text(), QStringLiteral("16 labels on 2 sheets"));
-    d.AllEntries->setChecked(true);
-    d.CopiesEdit->setValue(2);
-    QCOMPARE(d.Summary->text(), QStringLiteral("34 labels on 3 sheets"));
+    d.SheetSearch->setText(QStringLiteral("99.1 x 38.1"));
+    QCOMPARE(ShownCodes(d), (QStringList{"L7163", "J8163"}));
+    d.SheetSearch->setText(QStringLiteral("7160"));
+    QCOMPARE(ShownCodes(d), QStringList{"L7160"});
+    d.SheetSearch->clear();
+    QCOMPARE(int(ShownCodes(d).size()), int(SheetProducts().size()));
+    QVERIFY(d.ChooseSheet(QStringLiteral("L7160")));
+    QVERIFY(Described(d.Sheet()).startsWith(
+        QStringLiteral("A4 63.5x38.1 3x7 top 15.15 left 7.21 pitch 66.04,38.1 first")));
+    QCOMPARE(d.Summary->text(), QStringLiteral("16 labels on 1 sheet"));
+    QVERIFY(d.ChooseSheet(QStringLiteral("5163")));
+    QCOMPARE(d.DisplayUnits(), LabelSheetDialog::Units::kInches);
+    QCOMPARE(d.HeightEdit->value(), 2.0);
+    QCOMPARE(d.PitchXEdit->value(), 4.1875);
+    const SheetSettings in_inches = d.Sheet();
+    d.SetDisplayUnits(LabelSheetDialog::Units::kMm);
+    QCOMPARE(d.HeightEdit->value(), 50.8);
+    QCOMPARE(Described(d.Sheet()), Described(in_inches));
+    QCOMPARE(d.Drawing->Sheet().geometry.across, 2);
+    QVERIFY(!d.ChooseSheet(QStringLiteral("NoSuchSheet")));
+  }
+
+  // A sheet of the user's own is saved under a name, listed with the products, found by --sheet
+  // too, and deleted again.
+  void ownSheetsAreSavedListedAndDeleted() {
+    {
+      LabelSheetDialog d(Sources());
+      d.WidthEdit->setValue(70);
+      d.HeightEdit->setValue(36);
+      d.AcrossEdit->setValue(3);
+      d.DownEdit->setValue(8);
+      d.TopEdit->setValue(4.5);
+      d.LeftEdit->setValue(0);
+      d.PitchXEdit->setValue(70);
+      d.PitchYEdit->setValue(36);
+      quillory::testing::WhenModal<QInputDialog>([](QInputDialog* ask) {
+        ask->setTextValue(QStringLiteral("Office stock"));
+        ask->accept();
+      });
+      QTest::mouseClick(d.SaveSheetButton, Qt::LeftButton);
+      QVERIFY(messages_.empty());
+      QCOMPARE(d.SheetList->currentItem()->data(Qt::UserRole).toString(),
+               QStringLiteral("own:Office stock"));
+      QVERIFY(d.DeleteSheetButton->isEnabled());
+    }
+    const auto saved = FindCustomSheet(QStringLiteral("office STOCK"));
+    QVERIFY(saved.has_value());
+    QCOMPARE(QString::fromStdString(FormatSheetGeometry(*saved)),
+             QStringLiteral("A4;70;36;3;8;4.5;0;70;36;0"));
+    QProcess tool;
+    tool.start(qEnvironmentVariable("QUILLORY_BIN_DIR") + QStringLiteral("/quillory-table"),
+               {QStringLiteral("labels"), QStringLiteral("--list-sheets")});
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY(QString::fromLocal8Bit(tool.readAllStandardOutput())
+                .contains(QStringLiteral("Office stock  (your own)  70 x 36 mm  3 x 8  A4")));
+    LabelSheetDialog again(Sources());
+    again.SheetSearch->setText(QStringLiteral("office"));
+    QCOMPARE(ShownCodes(again), QStringList{"Office"});
+    QVERIFY(again.ChooseSheet(QStringLiteral("Office stock")));
+    QCOMPARE(again.Sheet().geometry.pitch_y, 36.0);
+    QTest::mouseClick(again.DeleteSheetButton, Qt::LeftButton);
+    QVERIFY(!FindCustomSheet(QStringLiteral("Office stock")));
+    QVERIFY(ShownCodes(again).isEmpty());
   }
 
   void printsTheChosenEntriesToPdf() {
@@ -153,9 +250,9 @@ class LabelSheetDialogTest : public QObject {
     QCOMPARE(d.FindEntries->text(), QStringLiteral("The Find result (2 entries)"));
     QCOMPARE(d.Summary->text(), QStringLiteral("2 labels on 1 sheet"));
     const SheetJob job = d.Job();
-    QCOMPARE(int(job.labels.size()), 2);
-    QCOMPARE(job.labels[0], (QStringList{QStringLiteral("Baker"), QStringLiteral("Mill")}));
-    QCOMPARE(job.labels[1].first(), QStringLiteral("Ann Ash04"));
+    QCOMPARE(job.EntryCount(), qint64(2));
+    QCOMPARE(job.entries->Lines(0), (QStringList{QStringLiteral("Baker"), QStringLiteral("Mill")}));
+    QCOMPARE(job.entries->Lines(1).first(), QStringLiteral("Ann Ash04"));
     records.reset();
     ToPdf(d, Pdf("find.pdf"));
     QTest::mouseClick(d.PrintButton, Qt::LeftButton);
@@ -165,40 +262,51 @@ class LabelSheetDialogTest : public QObject {
     QVERIFY(!QFileInfo::exists(Pdf("find.pdf")));
   }
 
-  // Geometry, font, first label and printer come back in the next window; outlines and copies
-  // do not; the Print Label dialog keeps its fixed start values.
+  // Sheet, figures, units, inset, placement, font, first label and printer come back in the next
+  // window, the offset for the printer it was set for only; outlines and copies do not; the
+  // Print Label dialog keeps its fixed start values.
   void remembersTheLastChoicesForThisWindowOnly() {
     {
       LabelSheetDialog d(Sources());
-      d.HeightEdit->setValue(120);
-      d.WidthEdit->setValue(250);
-      d.AcrossEdit->setValue(1);
-      d.DownEdit->setValue(6);
-      d.VSpacingEdit->setValue(5);
-      d.HSpacingEdit->setValue(7);
+      QVERIFY(d.ChooseSheet(QStringLiteral("L7160")));
+      d.TopEdit->setValue(15.5);
       d.FirstColumnEdit->setValue(1);
       d.FirstRowEdit->setValue(4);
       d.CopiesEdit->setValue(2);
       d.OutlinesBox->setChecked(true);
+      d.InsetEdit->setValue(3);
+      d.PlacementCombo->setCurrentIndex(1);
       QFont font(QStringLiteral("Liberation Serif"));
       font.setPointSizeF(12.5);
       font.setItalic(true);
       d.SetLabelFont(font);
       ToPdf(d, Pdf("remember.pdf"));
+      d.OffsetXEdit->setValue(1.2);
+      d.OffsetYEdit->setValue(-0.8);
       QTest::mouseClick(d.PrintButton, Qt::LeftButton);
       QVERIFY2(messages_.empty(), messages_.empty() ? "" : qPrintable(messages_[0].text));
     }
     QCOMPARE(quillory::testing::Stored(QStringLiteral("LabelSheetFont")),
              QStringLiteral("Liberation Serif,12.5,italic"));
     LabelSheetDialog again(Sources());
+    QCOMPARE(again.SheetList->currentItem()->text().section(' ', 0, 0), QStringLiteral("L7160"));
     // Copies and outlines start afresh.
     QCOMPARE(Described(again.Sheet()),
-             QStringLiteral("120x250 1 across 6 down spacing 5,7 first 1,4 copies 1 plain"));
+             QStringLiteral("A4 63.5x38.1 3x7 top 15.5 left 7.21 pitch 66.04,38.1 first 1,4 "
+                            "copies 1 plain inset 3 top offset 1.2,-0.8"));
     QCOMPARE(again.LabelFont().family(), QStringLiteral("Liberation Serif"));
     QCOMPARE(again.LabelFont().pointSizeF(), 12.5);
     QVERIFY(again.LabelFont().italic() && !again.LabelFont().bold());
     QCOMPARE(again.PrinterCombo->currentText(), LabelSheetDialog::PdfChoiceText());
     QCOMPARE(again.PdfFileEdit->text(), Pdf("remember.pdf"));
+    // Another printer has an offset of its own.
+    again.PrinterCombo->insertItem(0, QStringLiteral("Office (not found)"),
+                                   QStringLiteral("Office"));
+    again.PrinterCombo->setCurrentIndex(0);
+    QCOMPARE(again.OffsetXEdit->value(), 0.0);
+    again.PrinterCombo->setCurrentIndex(
+        again.PrinterCombo->findText(LabelSheetDialog::PdfChoiceText()));
+    QCOMPARE(again.OffsetXEdit->value(), 1.2);
 
     LabelDialog single(program_->query);
     QCOMPARE(single.SpinEdit1->value(), 100);
@@ -207,16 +315,28 @@ class LabelSheetDialogTest : public QObject {
     QCOMPARE(single.SpinEdit7->value(), 1);
   }
 
-  // A hand-edited value out of bounds comes back at the nearest bound; a font that is no font
-  // falls back to the start font.
-  void storedNonsenseComesBackWithinBounds() {
-    quillory::testing::Store(QStringLiteral("LabelSheetHeight"), QStringLiteral("5000"));
-    quillory::testing::Store(QStringLiteral("LabelSheetAcross"), QStringLiteral("-3"));
+  // Hand-edited nonsense: figures that make no sheet give the product back; a font that is no
+  // font gives the start font; a family that is not installed prints in a sans serif that is,
+  // and the window says which.
+  void storedNonsenseComesBackAsASoundSheet() {
+    quillory::testing::Store(QStringLiteral("LabelSheetGeometry"),
+                             QStringLiteral("A4;99.1;38.1;2;7;15.15;4.65;50;38.1;0"));
     quillory::testing::Store(QStringLiteral("LabelSheetFont"), QStringLiteral("Arial,huge"));
+    quillory::testing::Store(QStringLiteral("LabelSheetOffset PDF file"), QStringLiteral("300,1"));
+    {
+      LabelSheetDialog d(Sources());
+      QCOMPARE(d.Sheet().geometry, FindSheetProduct("L7163")->geometry);
+      QCOMPARE(SheetFontChoice(d.LabelFont()).family, DefaultSheetFontChoice().family);
+      QCOMPARE(d.OffsetXEdit->value(), 0.0);
+    }
+    quillory::testing::Store(QStringLiteral("LabelSheetFont"),
+                             QStringLiteral("MS Sans Serif,10,bold"));
     LabelSheetDialog d(Sources());
-    QCOMPARE(d.Sheet().geometry.height, 1000);
-    QCOMPARE(d.Sheet().geometry.across, 1);
-    QCOMPARE(SheetFontChoice(d.LabelFont()), LabelFontChoice{});
+    QCOMPARE(d.LabelFont().family(), FallbackSansFamily());
+    QVERIFY(!d.FontNote->isHidden());
+    QCOMPARE(d.FontNote->text(),
+             QStringLiteral("MS Sans Serif is not installed: the labels print in %1.")
+                 .arg(FallbackSansFamily()));
   }
 
   void refusalsShowAMessageAndPrintNothing() {
@@ -231,9 +351,12 @@ class LabelSheetDialogTest : public QObject {
          [](LabelSheetDialog& d) { d.FirstColumnEdit->setValue(3); },
          QStringLiteral("The first label, column 3 and row 1, lies outside the sheet of 2 "
                         "across and 7 down.")},
-        {"labels beyond the paper", [](LabelSheetDialog& d) { d.DownEdit->setValue(9); },
-         QStringLiteral("The labels do not fit on the paper (210.0 x 297.0 mm): rows 8 to 9 of 9 "
-                        "end up to 41.8 mm beyond its bottom edge.")},
+        {"labels beyond the paper", [](LabelSheetDialog& d) { d.DownEdit->setValue(8); },
+         QStringLiteral("The labels do not fit on the paper (210.0 x 297.0 mm): row 8 of 8 "
+                        "ends 22.9 mm beyond its bottom edge.")},
+        {"overlapping labels", [](LabelSheetDialog& d) { d.PitchXEdit->setValue(90); },
+         QStringLiteral("The labels overlap: the horizontal pitch of 90 mm is less than the label "
+                        "width of 99.1 mm")},
         {"no entries under the letter",
          [this](LabelSheetDialog& d) {
            program_->query.Close();
@@ -266,31 +389,84 @@ class LabelSheetDialogTest : public QObject {
       if (!program_->query.Active()) program_->query.Open();
     }
     // Nothing was stored either.
-    QCOMPARE(quillory::testing::Stored(QStringLiteral("LabelSheetDown")), QString());
+    QCOMPARE(quillory::testing::Stored(QStringLiteral("LabelSheetGeometry")),
+             QStringLiteral("<missing>"));
+  }
+
+  // A PDF file where no file can be made is refused before anything prints, with the reason.
+  void aPdfThatCannotBeWrittenIsRefusedWithTheReason() {
+    LabelSheetDialog d(Sources());
+    d.PrinterCombo->setCurrentIndex(d.PrinterCombo->findText(LabelSheetDialog::PdfChoiceText()));
+    d.PdfFileEdit->setText(QStringLiteral("/proc/version"));
+    QTest::mouseClick(d.PrintButton, Qt::LeftButton);
+    QCOMPARE(int(messages_.size()), 1);
+    QCOMPARE(messages_[0].text,
+             QStringLiteral("The PDF file /proc/version cannot be written: no file can be made in "
+                            "the folder /proc (no such file or directory)."));
+    QVERIFY(d.result() != QDialog::Accepted);
+  }
+
+  // Print Test Sheet: every label's outline and number on one page, the window left open.
+  void printsATestSheetAndStaysOpen() {
+    LabelSheetDialog d(Sources());
+    QVERIFY(d.ChooseSheet(QStringLiteral("L7160")));
+    ToPdf(d, Pdf("test.pdf"));
+    d.show();
+    QTest::mouseClick(d.TestSheetButton, Qt::LeftButton);
+    QVERIFY(messages_.empty());
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.Summary->text(),
+             QStringLiteral("Test sheet printed to PDF file %1").arg(Pdf("test.pdf")));
+    const auto pdf = quillory::testing::ReadPdfText(Pdf("test.pdf"));
+    QCOMPARE(pdf.pages, 1);
+    QCOMPARE(int(pdf.Find(QStringLiteral("Column")).size()), 21);
+    QVERIFY(pdf.Find(QStringLiteral("Ash01")).empty());
+    d.reject();
   }
 
   // The same choices give the same pages from the window and from quillory-table labels.
   void commandLineGivesTheSamePdf() {
     LabelSheetDialog d(Sources());
+    QVERIFY(d.ChooseSheet(QStringLiteral("L7162")));
     d.FirstColumnEdit->setValue(2);
     d.FirstRowEdit->setValue(3);
     d.CopiesEdit->setValue(2);
     d.OutlinesBox->setChecked(true);
-    d.HeightEdit->setValue(90);
-    d.VSpacingEdit->setValue(8);
+    d.TopEdit->setValue(13.5);
+    d.PitchYEdit->setValue(34);
+    d.InsetEdit->setValue(3);
+    d.PlacementCombo->setCurrentIndex(1);
     d.SetLabelFont(SheetFont({"Liberation Sans", 11, true, false}));
     ToPdf(d, Pdf("window.pdf"));
     QTest::mouseClick(d.PrintButton, Qt::LeftButton);
     QVERIFY(messages_.empty());
     QProcess tool;
-    tool.start(
-        qEnvironmentVariable("QUILLORY_BIN_DIR") + QStringLiteral("/quillory-table"),
-        {QStringLiteral("labels"), QString::fromStdString(folder_), QStringLiteral("--letter"),
-         QStringLiteral("a"), QStringLiteral("--first"), QStringLiteral("2,3"),
-         QStringLiteral("--copies"), QStringLiteral("2"), QStringLiteral("--outline"),
-         QStringLiteral("--height"), QStringLiteral("90"), QStringLiteral("--vspace"),
-         QStringLiteral("8"), QStringLiteral("--font"), QStringLiteral("Liberation Sans,11,bold"),
-         QStringLiteral("--dpi"), QStringLiteral("600"), QStringLiteral("--pdf"), Pdf("tool.pdf")});
+    tool.start(qEnvironmentVariable("QUILLORY_BIN_DIR") + QStringLiteral("/quillory-table"),
+               {QStringLiteral("labels"),
+                QString::fromStdString(folder_),
+                QStringLiteral("--letter"),
+                QStringLiteral("a"),
+                QStringLiteral("--sheet"),
+                QStringLiteral("l7162"),
+                QStringLiteral("--first"),
+                QStringLiteral("2,3"),
+                QStringLiteral("--copies"),
+                QStringLiteral("2"),
+                QStringLiteral("--outline"),
+                QStringLiteral("--margins"),
+                QStringLiteral("13.5,4.65"),
+                QStringLiteral("--pitch"),
+                QStringLiteral("101.6,34"),
+                QStringLiteral("--inset"),
+                QStringLiteral("3"),
+                QStringLiteral("--valign"),
+                QStringLiteral("top"),
+                QStringLiteral("--font"),
+                QStringLiteral("Liberation Sans,11,bold"),
+                QStringLiteral("--dpi"),
+                QStringLiteral("600"),
+                QStringLiteral("--pdf"),
+                Pdf("tool.pdf")});
     QVERIFY(tool.waitForFinished(60000));
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
     const auto window = quillory::testing::ReadPdfText(Pdf("window.pdf"));
@@ -328,6 +504,22 @@ class LabelSheetDialogTest : public QObject {
       QCOMPARE(d.result(), int(print ? QDialog::Accepted : QDialog::Rejected));
       if (print) QCOMPARE(quillory::testing::ReadPdfText(file).pages, pages);
     }
+  }
+
+  // The window and its preview fit a screen of 1024 x 600, title bar and panel aside.
+  void fitsASmallScreen() {
+    LabelSheetDialog d(Sources());
+    const QSize window = d.sizeHint().expandedTo(d.minimumSizeHint());
+    QVERIFY2(window.width() <= 1000 && window.height() <= 540,
+             qPrintable(QStringLiteral("%1 x %2").arg(window.width()).arg(window.height())));
+    ToPdf(d, Pdf("small.pdf"));
+    QSize preview_size;
+    quillory::testing::WhenModal<SheetPreviewDialog>(
+        [&](SheetPreviewDialog* preview) { preview_size = preview->size(); });
+    QTest::mouseClick(d.PreviewButton, Qt::LeftButton);
+    QVERIFY2(
+        preview_size.width() <= 1000 && preview_size.height() <= 540,
+        qPrintable(QStringLiteral("%1 x %2").arg(preview_size.width()).arg(preview_size.height())));
   }
 };
 

@@ -1,11 +1,12 @@
-// Sheets of labels for many entries, printed to real PDF files and read back with pdftotext: every
-// entry once, in sheet order, where the layout puts it on paper within half a millimetre at 300
-// and 600 dpi; sheets and page counts; the first label; copies; outlines; long lines cut at the
-// label's edge; the refusals. With QUILLORY_CUPS_OUTPUT set (cups_print_test.sh), one job through
-// a real print queue.
+// Sheets of labels for many entries, printed to real PDF files and read back with pdftotext and
+// pdftoppm: every product's label borders where its published figures put them (within 0.3 mm at
+// 300 dpi); every entry once, in sheet order, its first line the inset inside its label; sheets and
+// page counts; the first label; copies; long lines cut at the inset; the test sheet and the printer
+// offset; the refusals.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QtTest>
 #include <cmath>
 
@@ -13,6 +14,7 @@
 #include "RecordingCanvas.h"
 #include "labels/SheetEntries.h"
 #include "labels/SheetPrint.h"
+#include "labels/SheetProducts.h"
 #include "support/Datasets.h"
 #include "support/TestPrinters.h"
 #include "support/TestTable.h"
@@ -45,16 +47,18 @@ SheetJob JobOf(const std::vector<TestEntry>& entries, const SheetSettings& sheet
     addresses.push_back({e.name1, e.name2, e.street, e.area, e.town, e.postcode});
   SheetJob job;
   job.sheet = sheet;
-  job.labels = SheetLabelTexts(addresses, nullptr);
-  job.font = SheetFont(LabelFontChoice{});
+  job.entries = ListedEntries(SheetLabelTexts(addresses, nullptr));
+  job.font = SheetFont(DefaultSheetFontChoice());
   return job;
 }
 
+// L7163 (the default sheet), lines from the top of each label.
 SheetSettings Sheet(int first_column = 1, int first_row = 1, int copies = 1) {
   SheetSettings s;
   s.first_column = first_column;
   s.first_row = first_row;
   s.copies = copies;
+  s.placement = TextPlacement::kTop;
   return s;
 }
 
@@ -70,11 +74,22 @@ PdfText PrintToPdf(const SheetJob& job, const QString& pdf, int dpi, Printer& pr
   return quillory::testing::ReadPdfText(pdf);
 }
 
-// The top-left corner on paper, in points, of line `line` of a label at `corner`.
-QPointF Expected(Printer& printer, LabelCorner corner, int line, const QString& text) {
-  const double line_offset = double(line) * printer.TextHeight(text) / printer.DotsPerInch();
-  return printer.PrintableOrigin() +
-         QPointF(corner.x / 300.0, corner.y / 300.0 + line_offset) * 72.0;
+constexpr double kPtPerMm = 72.0 / 25.4;
+
+// Where line `line` of the label in column c, row r begins on paper, in points, worked out from
+// the sheet's own figures: the label's corner (margin + index x pitch + offset) and the inset,
+// then one measured text height a line.
+QPointF Expected(Printer& printer, const SheetSettings& s, int c, int r, int line,
+                 const QString& text) {
+  const SheetGeometry& g = s.geometry;
+  const double line_offset = double(line) * printer.TextHeight(text) / printer.DotsPerInch() * 72;
+  return QPointF((g.left + c * g.pitch_x + s.offset_x + s.inset) * kPtPerMm,
+                 (g.top + r * g.pitch_y + s.offset_y + s.inset) * kPtPerMm + line_offset);
+}
+
+QPointF Expected(Printer& printer, const SheetSettings& s, const SheetLabel& label, int line,
+                 const QString& text) {
+  return Expected(printer, s, label.column_index, label.row_index, line, text);
 }
 
 bool Near(const PdfWord& w, QPointF want) {
@@ -90,15 +105,38 @@ QString Describe(const PdfWord& w) {
       .arg(w.y_min, 0, 'f', 2);
 }
 
-// True when the grey image has ink within `radius` pixels of the point (points on paper).
-bool InkNear(const QImage& page, QPointF at_pt, int dpi, int radius = 2) {
-  const QPoint px = (at_pt * dpi / 72.0).toPoint();
-  for (int y = px.y() - radius; y <= px.y() + radius; ++y) {
-    for (int x = px.x() - radius; x <= px.x() + radius; ++x) {
-      if (page.rect().contains(x, y) && page.constScanLine(y)[x] < 160) return true;
-    }
+// The line nearest to `at_mm` within a millimetre, on a grey page rendered at dpi: along a row of
+// pixels (horizontal, at y_mm) or a column (vertical, at x_mm), the centre of the darkest pixel's
+// run, in mm; -1 when there is no line there.
+double LineNear(const QImage& page, int dpi, bool horizontal, double at_mm, double across_mm) {
+  const double px_per_mm = dpi / 25.4;
+  const int fixed = int(across_mm * px_per_mm);
+  const int from = int((at_mm - 1) * px_per_mm), to = int((at_mm + 1) * px_per_mm);
+  int darkest = 256, first = -1, last = -1;
+  for (int i = std::max(0, from); i <= to; ++i) {
+    const int x = horizontal ? i : fixed, y = horizontal ? fixed : i;
+    if (!page.rect().contains(x, y)) continue;
+    const int grey = page.constScanLine(y)[x];
+    if (grey < darkest)
+      darkest = grey, first = last = i;
+    else if (grey == darkest && last == i - 1)
+      last = i;
   }
-  return false;
+  if (darkest > 200) return -1;
+  return ((first + last) / 2.0 + 0.5) / px_per_mm;
+}
+
+struct Edges {
+  double left, right, top, bottom;  // mm, -1 where none was found
+};
+
+// The four borders of a label drawn at about box (mm), each measured at the middle of its edge.
+Edges MeasuredEdges(const QImage& page, int dpi, const LabelBoxMm& box) {
+  const double mid_x = box.x + box.width / 2, mid_y = box.y + box.height / 2;
+  return {LineNear(page, dpi, true, box.x, mid_y),
+          LineNear(page, dpi, true, box.x + box.width, mid_y),
+          LineNear(page, dpi, false, box.y, mid_x),
+          LineNear(page, dpi, false, box.y + box.height, mid_x)};
 }
 
 }  // namespace
@@ -109,6 +147,71 @@ class LabelSheetsTest : public QObject {
   void initTestCase() {
     quillory::testing::ChooseTestPrinters();
     InitToolkit();
+  }
+
+  // Every product of the list: its label borders on a PDF at 300 dpi where its published figures
+  // put them, and each label's first line the inset inside it. The expectations are the table's
+  // own figures: margin + index x pitch, and that plus the label's size.
+  void everyProductsBordersWhereItsFiguresPutThem() {
+    constexpr int kDpi = 300;
+    constexpr double kBorderToleranceMm = 0.3;
+    QTemporaryDir dir;
+    int checked = 0;
+    for (const SheetProduct& p : SheetProducts()) {
+      const SheetGeometry& g = p.geometry;
+      SheetSettings sheet = Sheet();
+      sheet.geometry = g;
+      sheet.outlines = true;
+      sheet.inset = 1;  // the smallest labels (12.7 mm high) keep a line
+      Printer printer;
+      const QString file = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(p.code)));
+      const int across = g.across;
+      const PdfText pdf = PrintToPdf(JobOf(Firms(across), sheet), file, kDpi, printer);
+      QVERIFY2(pdf.ok && pdf.pages == 1, p.code);
+      const QImage page = quillory::testing::RenderPdfPage(file, 1, kDpi);
+      QVERIFY(!page.isNull());
+      const PaperSizeMm paper = PaperSizeOf(g.paper);
+      QVERIFY2(std::abs(page.width() - paper.width / 25.4 * kDpi) <= 1, p.code);
+      for (int c = 0; c < g.across; ++c) {
+        for (int r = 0; r < g.down; ++r) {
+          const double left = g.left + c * g.pitch_x, top = g.top + r * g.pitch_y;
+          const LabelBoxMm want{left, top, g.label_width, g.label_height};
+          const Edges got = MeasuredEdges(page, kDpi, want);
+          const double wants[] = {want.x, want.x + want.width, want.y, want.y + want.height};
+          const double gots[] = {got.left, got.right, got.top, got.bottom};
+          for (int e = 0; e < 4; ++e) {
+            // A border on the paper's own edge is drawn half off the paper: not measurable.
+            const double edge = e < 2 ? paper.width : paper.height;
+            if (std::abs(wants[e] - edge) < 0.1) continue;
+            QVERIFY2(gots[e] >= 0 && std::abs(gots[e] - wants[e]) <= kBorderToleranceMm,
+                     qPrintable(QStringLiteral("%1 column %2 row %3 edge %4 at %5 mm, expected %6")
+                                    .arg(QLatin1String(p.code))
+                                    .arg(c + 1)
+                                    .arg(r + 1)
+                                    .arg(e)
+                                    .arg(gots[e], 0, 'f', 2)
+                                    .arg(wants[e], 0, 'f', 2)));
+          }
+        }
+      }
+      // The first row's labels, one entry each, column by column from the first label: entry i
+      // in column 0 row i for i < down.
+      for (int k = 0; k < across; ++k) {
+        const QString name = QStringLiteral("Acme%1").arg(k + 1, 3, 10, QLatin1Char('0'));
+        const std::vector<PdfWord> found = pdf.Find(name);
+        QVERIFY2(found.size() == 1, qPrintable(name + QLatin1String(" on ") + p.code));
+        const int c = k / g.down, r = k % g.down;
+        const QPointF want((g.left + c * g.pitch_x + 1) * kPtPerMm,
+                           (g.top + r * g.pitch_y + 1) * kPtPerMm);
+        QVERIFY2(Near(found[0], want),
+                 qPrintable(Describe(found[0]) + QStringLiteral(" on %1, expected %2,%3")
+                                                     .arg(QLatin1String(p.code))
+                                                     .arg(want.x(), 0, 'f', 2)
+                                                     .arg(want.y(), 0, 'f', 2)));
+      }
+      ++checked;
+    }
+    QCOMPARE(checked, int(SheetProducts().size()));
   }
 
   void everyEntryOnceInSheetOrderWhereTheLayoutSays_data() {
@@ -124,7 +227,7 @@ class LabelSheetsTest : public QObject {
     QFETCH(int, dpi);
     QFETCH(int, first_column);
     QFETCH(int, first_row);
-    // The entries under a letter, read from a real table as the dialog reads them.
+    // The entries under a letter, read from a real table as the window reads them, as it prints.
     const std::string folder = quillory::testing::MakeTempFolder();
     std::vector<TestEntry> entries = Firms(20);
     entries.insert(entries.begin() + 5, TestEntry{"Brown", "Bob", "Elsewhere", "", "Bath", "B1"});
@@ -133,9 +236,9 @@ class LabelSheetsTest : public QObject {
                                                "select * from Vesk where Name1 like \"A%\"");
     SheetJob job;
     job.sheet = Sheet(first_column, first_row);
-    job.labels = SheetLabelTexts(ReadSheetEntries(program.query), &program.query);
-    job.font = SheetFont(LabelFontChoice{});
-    QCOMPARE(int(job.labels.size()), 20);
+    job.entries = DatasetEntries(program.query);
+    job.font = SheetFont(DefaultSheetFontChoice());
+    QCOMPARE(job.EntryCount(), qint64(20));
 
     QTemporaryDir dir;
     Printer printer;
@@ -145,13 +248,13 @@ class LabelSheetsTest : public QObject {
     QVERIFY(pdf.Find(QStringLiteral("Brown")).empty());
     for (int k = 0; k < 20; ++k) {
       const SheetLabel label = SheetLabelAt(job.sheet, k);
-      const QStringList& lines = job.labels[size_t(k)];
+      const QStringList lines = job.entries->Lines(k);
       QCOMPARE(lines.size(), 4);  // the empty area leaves no line
       for (int line = 0; line < lines.size(); ++line) {
         const std::vector<PdfWord> found = pdf.Find(lines[line]);
         QVERIFY2(found.size() == 1,
                  qPrintable(QStringLiteral("%1 times '%2'").arg(found.size()).arg(lines[line])));
-        const QPointF want = Expected(printer, label.corner, line, lines[line]);
+        const QPointF want = Expected(printer, job.sheet, label, line, lines[line]);
         QVERIFY2(found[0].page == label.sheet && Near(found[0], want),
                  qPrintable(Describe(found[0]) + QStringLiteral(", expected page %1 at %2,%3")
                                                      .arg(label.sheet + 1)
@@ -159,6 +262,30 @@ class LabelSheetsTest : public QObject {
                                                      .arg(want.y(), 0, 'f', 2)));
       }
     }
+  }
+
+  // Centred lines: the block of lines in the middle of the label, the same inset from the sides.
+  void centredLinesStandInTheMiddleOfTheLabel() {
+    SheetSettings sheet = Sheet();
+    sheet.placement = TextPlacement::kCentred;
+    QTemporaryDir dir;
+    Printer printer;
+    const PdfText pdf =
+        PrintToPdf(JobOf(Firms(1), sheet), dir.filePath(QStringLiteral("c.pdf")), 600, printer);
+    QVERIFY(pdf.ok);
+    const std::vector<PdfWord> first = pdf.Find(QStringLiteral("Acme001"));
+    const std::vector<PdfWord> last = pdf.Find(QStringLiteral("P001"));
+    QCOMPARE(int(first.size()), 1);
+    QCOMPARE(int(last.size()), 1);
+    const double h = printer.TextHeight(QStringLiteral("P001")) * 72.0 / printer.DotsPerInch();
+    const double block_top = first[0].y_min, block_bottom = last[0].y_min + h;
+    const double label_middle = (15.15 + 38.1 / 2) * kPtPerMm;
+    QVERIFY2(std::abs((block_top + block_bottom) / 2 - label_middle) <= kTolerancePt,
+             qPrintable(QStringLiteral("block %1 to %2 pt, label middle %3")
+                            .arg(block_top)
+                            .arg(block_bottom)
+                            .arg(label_middle)));
+    QVERIFY(std::abs(first[0].x_min - (4.65 + 2) * kPtPerMm) <= kTolerancePt);
   }
 
   void pageCountsOnATwoBySevenSheet_data() {
@@ -184,7 +311,7 @@ class LabelSheetsTest : public QObject {
     const std::vector<PdfWord> found = pdf.Find(name);
     QCOMPARE(int(found.size()), 1);
     QCOMPARE(found[0].page, pages - 1);
-    QVERIFY(Near(found[0], Expected(printer, last.corner, 0, name)));
+    QVERIFY(Near(found[0], Expected(printer, Sheet(), last, 0, name)));
   }
 
   void copiesStandSideBySideInSheetOrder() {
@@ -195,17 +322,17 @@ class LabelSheetsTest : public QObject {
         PrintToPdf(JobOf(Firms(2), sheet), dir.filePath(QStringLiteral("c.pdf")), 600, printer);
     QVERIFY(pdf.ok);
     QCOMPARE(pdf.pages, 1);
-    const LabelCorner want[2][3] = {{{0, 2200}, {0, 2640}, {1202, 0}},
-                                    {{1202, 440}, {1202, 880}, {1202, 1320}}};
+    const QPoint want[2][3] = {{{0, 5}, {0, 6}, {1, 0}}, {{1, 1}, {1, 2}, {1, 3}}};
     for (int e = 0; e < 2; ++e) {
       const QString name = QStringLiteral("Acme00%1").arg(e + 1);
       const std::vector<PdfWord> found = pdf.Find(name);
       QCOMPARE(int(found.size()), 3);
-      for (const LabelCorner& corner : want[e]) {
+      for (const QPoint& label : want[e]) {
         bool seen = false;
-        for (const PdfWord& w : found) seen = seen || Near(w, Expected(printer, corner, 0, name));
+        for (const PdfWord& w : found)
+          seen = seen || Near(w, Expected(printer, sheet, label.x(), label.y(), 0, name));
         QVERIFY2(seen,
-                 qPrintable(QStringLiteral("%1 at %2,%3").arg(name).arg(corner.x).arg(corner.y)));
+                 qPrintable(QStringLiteral("%1 at %2,%3").arg(name).arg(label.x()).arg(label.y())));
       }
     }
   }
@@ -228,24 +355,24 @@ class LabelSheetsTest : public QObject {
     for (const Want& w : wants) {
       const std::vector<PdfWord> found = pdf.Find(QString::fromLatin1(w.word));
       QCOMPARE(int(found.size()), 1);
-      const QPointF at = Expected(printer, SheetLabelAt(Sheet(), w.label).corner, w.line,
+      const QPointF at = Expected(printer, Sheet(), SheetLabelAt(Sheet(), w.label), w.line,
                                   QString::fromLatin1(w.word));
       QVERIFY2(Near(found[0], at), qPrintable(Describe(found[0])));
     }
     QCOMPARE(pdf.words.size(), size_t(7));  // "Yves Young" is two words
   }
 
-  // A line wider than the label stops at its right edge; the label beside it stays clean.
-  void longLinesAreCutAtTheLabelsEdge_data() {
+  // A line wider than the label stops at the inset inside its right edge; the label beside it
+  // stays clean.
+  void longLinesAreCutAtTheInset_data() {
     QTest::addColumn<int>("dpi");
     QTest::newRow("300 dpi") << 300;
     QTest::newRow("600 dpi") << 600;
   }
-  void longLinesAreCutAtTheLabelsEdge() {
+  void longLinesAreCutAtTheInset() {
     QFETCH(int, dpi);
     SheetSettings sheet = Sheet(1, 7);  // the long label in column 1, the next in column 2
-    sheet.geometry.width = 150;         // 600 units: 2 inches
-    sheet.geometry.horizontal_spacing = 0;
+    sheet.geometry.label_width = sheet.geometry.pitch_x = 60;
     const std::string long_street =
         "Longstreetnamewithoutanybreak Avenue of the Many Long Words Going On";
     const std::vector<TestEntry> entries = {{"Long", "", long_street, "", "Lx", ""},
@@ -255,75 +382,103 @@ class LabelSheetsTest : public QObject {
     const PdfText pdf =
         PrintToPdf(JobOf(entries, sheet), dir.filePath(QStringLiteral("l.pdf")), dpi, printer);
     QVERIFY(pdf.ok);
-    const double right_edge = printer.PrintableOrigin().x() + 600 * 72.0 / 300;
+    const double text_right = (4.65 + 60 - 2) * kPtPerMm;
+    const double next_label = (4.65 + 60) * kPtPerMm;
     QString printed;
     for (const PdfWord& w : pdf.words) {
-      if (w.y_min > printer.PrintableOrigin().y() + 2640 * 72.0 / 300 + 10 &&
-          w.y_min < printer.PrintableOrigin().y() + 3080 * 72.0 / 300 - 30 &&
-          w.x_min < right_edge) {
-        if (w.text != QLatin1String("Long") && w.text != QLatin1String("Lx"))
-          printed += (printed.isEmpty() ? "" : " ") + w.text;
+      if (w.x_min < next_label && w.text != QLatin1String("Long") &&
+          w.text != QLatin1String("Lx") && w.text != QLatin1String("Next") &&
+          w.text != QLatin1String("Nx")) {
+        printed += (printed.isEmpty() ? "" : " ") + w.text;
       }
-      if (w.x_min < right_edge) {
-        QVERIFY2(w.x_max <= right_edge + kTolerancePt, qPrintable(Describe(w)));
+      if (w.x_min < next_label) {
+        QVERIFY2(w.x_max <= text_right + kTolerancePt, qPrintable(Describe(w)));
       }
     }
-    // Whole characters up to the edge: a start of the street, most of the label's width long.
+    // Whole characters up to the inset: a start of the street, most of the label's width long.
     QVERIFY2(!printed.isEmpty() && QString::fromStdString(long_street).startsWith(printed) &&
                  printed.size() < int(long_street.size()),
              qPrintable(printed));
     const std::vector<PdfWord> next = pdf.Find(QStringLiteral("Next"));
     QCOMPARE(int(next.size()), 1);
-    QVERIFY(Near(next[0], Expected(printer, {600, 0}, 0, QStringLiteral("Next"))));
+    QVERIFY(Near(next[0], Expected(printer, sheet, 1, 0, 0, QStringLiteral("Next"))));
   }
 
-  // Outlines frame every label of the sheet on every page, on the label's borders; without them
-  // the borders stay blank.
-  void outlinesAreDrawnAtTheLabelBorders() {
-    for (bool outlines : {true, false}) {
-      SheetSettings sheet = Sheet(2, 7);
-      sheet.outlines = outlines;
-      QTemporaryDir dir;
+  // The test sheet frames every label and names its column and row inside it; the printer offset
+  // moves all of it, outlines and text, by exactly the offset.
+  void testSheetAndPrinterOffsetMoveEverythingByTheOffset() {
+    constexpr int kDpi = 300;
+    QTemporaryDir dir;
+    SheetSettings sheet = Sheet();
+    sheet.geometry = FindSheetProduct("5160")->geometry;
+    std::vector<Edges> edges[2];
+    std::vector<PdfWord> words[2];
+    const double dx = 1.5, dy = -2.25;
+    for (int moved = 0; moved < 2; ++moved) {
+      sheet.offset_x = moved ? dx : 0;
+      sheet.offset_y = moved ? dy : 0;
+      SheetJob job;
+      job.sheet = sheet;
+      job.font = SheetFont(DefaultSheetFontChoice());
+      job.test_sheet = true;
       Printer printer;
-      const QString file = dir.filePath(QStringLiteral("o.pdf"));
-      const PdfText pdf = PrintToPdf(JobOf(Firms(3), sheet), file, 600, printer);
-      QCOMPARE(pdf.pages, 2);
-      constexpr int kRenderDpi = 150;
-      for (int page = 1; page <= 2; ++page) {
-        const QImage image = quillory::testing::RenderPdfPage(file, page, kRenderDpi);
-        QVERIFY(!image.isNull());
-        const QPointF origin = printer.PrintableOrigin();
-        for (int c = 0; c < 2; ++c) {
-          for (int r = 0; r < 7; ++r) {
-            const LabelCorner corner = CornerAt(sheet.geometry, c, r);
-            const QRectF box = QRectF(corner.x, corner.y, LabelBoxWidth(sheet.geometry),
-                                      LabelBoxHeight(sheet.geometry))
-                                   .adjusted(0, 0, 0, 0);
-            const QRectF on_paper(origin + box.topLeft() * 72 / 300, box.size() * 72 / 300);
-            // The middle of the bottom and right borders: no text ever stands there.
-            const QPointF bottom((on_paper.left() + on_paper.right()) / 2, on_paper.bottom());
-            const QPointF right(on_paper.right(), (on_paper.top() + on_paper.bottom()) / 2);
-            QCOMPARE(InkNear(image, bottom, kRenderDpi), outlines);
-            QCOMPARE(InkNear(image, right, kRenderDpi), outlines);
-            // Inside the label's lower half, away from text and borders: blank.
-            const QPointF inside(on_paper.center().x(), on_paper.bottom() - 8);
-            QVERIFY(!InkNear(image, inside, kRenderDpi));
-          }
+      const QString file = dir.filePath(QStringLiteral("test%1.pdf").arg(moved));
+      const PdfText pdf = PrintToPdf(job, file, kDpi, printer);
+      QCOMPARE(pdf.pages, 1);
+      words[moved] = pdf.Find(QStringLiteral("Column"));
+      QCOMPARE(int(words[moved].size()), 30);
+      const QImage page = quillory::testing::RenderPdfPage(file, 1, kDpi);
+      for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 10; ++r) {
+          const LabelBoxMm box = LabelBoxAt(sheet, c, r);
+          edges[moved].push_back(MeasuredEdges(page, kDpi, box));
+          // Each label's own caption, at the inset inside it.
+          const QPointF want = Expected(printer, sheet, c, r, 0, QStringLiteral("Column"));
+          bool seen = false;
+          for (const PdfWord& w : words[moved]) seen = seen || Near(w, want);
+          QVERIFY2(
+              seen,
+              qPrintable(QStringLiteral("no caption in column %1 row %2").arg(c + 1).arg(r + 1)));
         }
       }
     }
+    for (size_t i = 0; i < edges[0].size(); ++i) {
+      const Edges& a = edges[0][i];
+      const Edges& b = edges[1][i];
+      for (double d : {b.left - a.left - dx, b.right - a.right - dx, b.top - a.top - dy,
+                       b.bottom - a.bottom - dy}) {
+        QVERIFY2(std::abs(d) <= 25.4 / kDpi + 1e-9,
+                 qPrintable(QStringLiteral("label %1 off by %2 mm").arg(i).arg(d)));
+      }
+    }
+    std::sort(words[0].begin(), words[0].end(), [](auto& l, auto& r) {
+      return std::tie(l.x_min, l.y_min) < std::tie(r.x_min, r.y_min);
+    });
+    std::sort(words[1].begin(), words[1].end(), [](auto& l, auto& r) {
+      return std::tie(l.x_min, l.y_min) < std::tie(r.x_min, r.y_min);
+    });
+    for (size_t i = 0; i < words[0].size(); ++i) {
+      QVERIFY(std::abs(words[1][i].x_min - words[0][i].x_min - dx * kPtPerMm) <=
+              72.0 / kDpi + 0.01);
+      QVERIFY(std::abs(words[1][i].y_min - words[0][i].y_min - dy * kPtPerMm) <=
+              72.0 / kDpi + 0.01);
+    }
   }
 
-  // Drawing, call by call: one job, a new page between sheets, a clip on every label.
+  // Drawing, call by call: one job, a new page between sheets, a clip on every label's text area.
   void oneJobWithANewPageBetweenSheets() {
-    RecordingCanvas canvas(300, 100, 20);
+    RecordingCanvas canvas(254, 100, 20);  // 10 dots a millimetre
     Printer printer;
     printer.SetCanvas(&canvas);
     SheetSettings sheet = Sheet();
-    sheet.geometry.across = 1;
-    sheet.geometry.down = 2;
-    sheet.geometry.width = 50;   // 200 dots: ten characters of 20
-    sheet.geometry.height = 40;  // 200 dots: two lines of 100
+    SheetGeometry& g = sheet.geometry;
+    g.across = 1;
+    g.down = 2;
+    g.left = 10;
+    g.top = 20;
+    g.label_width = 24;   // 240 dots, 200 inside the inset of 2 mm: ten characters of 20
+    g.label_height = 24;  // 200 dots inside: two lines of 100
+    g.pitch_y = 30;
     DrawSheets(printer,
                JobOf({{"ABCDEFGHIJKLMN", "", "S1", "", "T1", ""}, {"B", "", "S2"}, {"C", "", "S3"}},
                      sheet));
@@ -335,9 +490,9 @@ class LabelSheetsTest : public QObject {
     QStringList texts;
     for (const auto& c : canvas.Texts())
       texts << QStringLiteral("%1@%2,%3").arg(c.text).arg(c.x).arg(c.y);
-    // The long name cut to the ten characters that fit, the third line below the label not drawn.
-    QCOMPARE(texts, (QStringList{"ABCDEFGHIJ@0,0", "S1@0,100", "B@0,200", "S2@0,300", "C@0,0",
-                                 "S3@0,100"}));
+    // The long name cut to the ten characters that fit, the third line below the inset not drawn.
+    QCOMPARE(texts, (QStringList{"ABCDEFGHIJ@120,220", "S1@120,320", "B@120,520", "S2@120,620",
+                                 "C@120,220", "S3@120,320"}));
     int clips = 0;
     for (const auto& c : canvas.calls) {
       if (c.op == QLatin1String("clip") && c.width > 0) {
@@ -359,13 +514,18 @@ class LabelSheetsTest : public QObject {
     };
     SheetSettings wide = Sheet();
     wide.geometry.across = 3;
+    SheetSettings moved = Sheet();
+    moved.offset_y = 16.05;
     std::vector<Case> cases = {
         {"first label outside", JobOf(Firms(3), Sheet(3, 1)),
          "The first label, column 3 and row 1, lies outside the sheet of 2 across and 7 down."},
         {"no entries", JobOf({}, Sheet()), "There are no entries to print labels for."},
         {"too wide for A4", JobOf(Firms(3), wide),
-         "The labels do not fit on the paper (210.0 x 297.0 mm): column 3 of 3 ends 98.7 mm "
+         "The labels do not fit on the paper (210.0 x 297.0 mm): column 3 of 3 ends 96.9 mm "
          "beyond its right edge."},
+        {"moved off the paper", JobOf(Firms(3), moved),
+         "The labels do not fit on the paper (210.0 x 297.0 mm): row 7 of 7 ends 0.9 mm beyond "
+         "its bottom edge."},
     };
     for (const Case& c : cases) {
       Printer printer;
@@ -375,6 +535,8 @@ class LabelSheetsTest : public QObject {
       QVERIFY2(!QFileInfo::exists(pdf), c.name);
       QVERIFY(!printer.Printing());
     }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
     Printer printer;
     QCOMPARE(ErrorOf([&] { SelectSheetPrinter(printer, QStringLiteral("NoSuchQueue42")); }),
              QStringLiteral("There is no printer named 'NoSuchQueue42' on this computer. Choose "
@@ -394,6 +556,21 @@ class LabelSheetsTest : public QObject {
                 SelectSheetPdfFile(printer, dir.filePath(QStringLiteral("ro/x.pdf")));
               }).endsWith(QStringLiteral("the folder is read-only.")));
     }
+  }
+
+  // A missing family (the design's font is on no Linux system) prints in an installed sans serif,
+  // and the note says which.
+  void aMissingFontFallsBackToAnInstalledSansSerif() {
+    const QString fallback = FallbackSansFamily();
+    QVERIFY(QFontDatabase::families().contains(fallback));
+    LabelFontChoice design;  // MS Sans Serif, 10, bold
+    QCOMPARE(SheetFont(design).family(), fallback);
+    QVERIFY(SheetFont(design).bold());
+    QCOMPARE(
+        SheetFontNote(QStringLiteral("MS Sans Serif")),
+        QStringLiteral("MS Sans Serif is not installed: the labels print in %1.").arg(fallback));
+    QCOMPARE(SheetFontNote(fallback), QString());
+    QCOMPARE(QString::fromStdString(DefaultSheetFontChoice().family), fallback);
   }
 };
 

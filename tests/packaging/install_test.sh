@@ -112,7 +112,7 @@ section='[HKEY_CURRENT_USER\Software\Mervane\Quillory]'
 
 new_home fresh
 first_run >"$work/out" 2>&1 || fail "first-run on an empty home: $(<"$work/out")"
-expect_eq "$("$tool" check "$data_home/quillory")" "ok 0" "first-run makes an empty table"
+expect_eq "$("$tool" check "$data_home/quillory")" "ok 0, code page windows-1252" "first-run makes an empty table"
 expect_eq "$(cat "$hive")" "REGEDIT4
 
 $section
@@ -127,7 +127,7 @@ cmp -s "$hive" "$work/hive.after" && cmp -s "$data_home/quillory/VESK.DBF" "$wor
 new_home plain
 HOME="$home" XDG_DATA_HOME='' XDG_CONFIG_HOME='' "$tool" first-run >/dev/null 2>&1 ||
   fail "first-run without the XDG variables failed"
-expect_eq "$("$tool" check "$home/.local/share/quillory")" "ok 0" "first-run without XDG_DATA_HOME"
+expect_eq "$("$tool" check "$home/.local/share/quillory")" "ok 0, code page windows-1252" "first-run without XDG_DATA_HOME"
 grep -qxF "\"Database\"=\"$home/.local/share/quillory/\"" "$home/.config/quillory/registry.reg" ||
   fail "first-run without XDG_CONFIG_HOME did not record the setting in ~/.config"
 
@@ -150,7 +150,7 @@ printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\n"ActiveTitle"="0
 printf '"Database"="/old/"\n"WndWidth"=dword:00000280\n"Database"=-\n' >>"$hive"
 "$tool" generate "$data_home/quillory" 5 >/dev/null
 first_run >"$work/out" 2>&1 || fail "first-run beside other settings: $(<"$work/out")"
-expect_eq "$("$tool" check "$data_home/quillory")" "ok 5" "first-run keeps a table already there"
+expect_eq "$("$tool" check "$data_home/quillory")" "ok 5, code page windows-1252" "first-run keeps a table already there"
 for line in '"ActiveTitle"="0 0 128"' '"WndWidth"=dword:00000280' \
   "\"Database\"=\"$data_home/quillory/\""; do
   grep -qxF "$line" "$hive" || fail "after first-run the settings lack $line"$'\n'"$(<"$hive")"
@@ -165,7 +165,7 @@ cp "$hive" "$work/broken.before"
 first_run >"$work/out" 2>&1 && fail "first-run on an unreadable settings file reported success"
 grep -q "cannot be read" "$work/out" || fail "first-run on an unreadable file: $(<"$work/out")"
 cmp -s "$hive" "$work/broken.before" || fail "first-run overwrote an unreadable settings file"
-expect_eq "$("$tool" check "$data_home/quillory")" "ok 0" "first-run made the table anyway"
+expect_eq "$("$tool" check "$data_home/quillory")" "ok 0, code page windows-1252" "first-run made the table anyway"
 
 # --- the installed program, started as the desktop entry starts it ---------------------------------
 new_home desktop

@@ -68,5 +68,5 @@ expect_eq "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' quillo
 dpkg_root --purge quillory >"$work/dpkg.log" 2>&1 || fail "dpkg --purge failed: $(<"$work/dpkg.log")"
 [[ ! -e "$root/usr/bin/quillory" && ! -e "$root/usr/share/quillory" ]] ||
   fail "purging the package left its files"
-expect_eq "$("$bin/quillory-table" check "$user_table")" "ok 3" "the user's table after a purge"
+expect_eq "$("$bin/quillory-table" check "$user_table")" "ok 3, code page windows-1252" "the user's table after a purge"
 finish

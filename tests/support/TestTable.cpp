@@ -51,8 +51,9 @@ std::string MakeTempFolder() {
   return base + "/";
 }
 
-void WriteTestTable(const std::string& folder, const std::vector<TestEntry>& entries) {
-  CreateEntryTable(folder);
+void WriteTestTable(const std::string& folder, const std::vector<TestEntry>& entries,
+                    const std::string& code_page) {
+  CreateEntryTable(folder, code_page);
   std::size_t i = 0;
   AppendEntries(folder, [&](std::array<std::string, 11>& values) {
     if (i == entries.size()) return false;

@@ -17,8 +17,10 @@ struct TestEntry {
 std::string MakeTempFolder();
 
 // Creates VESK.DBF in the folder with the eleven fields and the given entries, through the
-// engine (the way quillory-table create and import make it).
-void WriteTestTable(const std::string& folder, const std::vector<TestEntry>& entries);
+// engine (the way quillory-table create and import make it); in UTF-8 (entries then in UTF-8)
+// with VESK.CPG beside it.
+void WriteTestTable(const std::string& folder, const std::vector<TestEntry>& entries,
+                    const std::string& code_page = "windows-1252");
 
 // The whole file's bytes (empty when it cannot be read).
 std::string FileBytes(const std::string& path);

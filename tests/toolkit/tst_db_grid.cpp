@@ -108,7 +108,10 @@ class TestDBGrid : public QObject {
 
   void readsOnlyThePaintedRows() {
     std::vector<TestEntry> many(20000);
-    for (size_t i = 0; i < many.size(); ++i) many[i].name1 = "Name " + std::to_string(i);
+    for (size_t i = 0; i < many.size(); ++i) {
+      const std::string digits = std::to_string(i);
+      many[i].name1 = "Name " + std::string(5 - digits.size(), '0') + digits;  // in name order
+    }
     Bench b(many);
     QCOMPARE(b.grid->model()->rowCount(), 20000);
     QCoreApplication::processEvents();
@@ -122,6 +125,52 @@ class TestDBGrid : public QObject {
     QCOMPARE(b.query.RecNo(), 19999);
     QCOMPARE(b.Cell(19999, 0), QString("Name 19999"));
     QVERIFY(b.grid->RowReads() <= visible + 1);
+  }
+
+  // A click on a title sorts the rows by that column, case and accents ignored and equal values
+  // in name order; a second click the other way; the indicator says which. The current record
+  // stays current; the next letter comes in name order again, without an indicator.
+  void aClickOnATitleSortsTheRows() {
+    std::vector<TestEntry> entries = kThree;
+    entries.push_back({.name1 = "Dunn", .name2 = "Di", .town = "leeds", .phone = "0114"});
+    entries.push_back({.name1 = "Abel", .name2 = "Al", .town = "\xC9ly", .phone = "0113"});
+    Bench b(entries);
+    auto column = [&](int c) {
+      QStringList cells;
+      for (int row = 0; row < b.grid->model()->rowCount(); ++row) cells << b.Cell(row, c);
+      return cells;
+    };
+    auto click_title = [&](int c) {
+      QHeaderView* titles = b.grid->horizontalHeader();
+      const QPoint at(titles->sectionViewportPosition(c) + titles->sectionSize(c) / 2,
+                      titles->height() / 2);
+      QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, at);
+    };
+    QCOMPARE(column(0), (QStringList{"Abbot", "Abel", "Baker", "Carter", "Dunn"}));
+    QVERIFY(!b.grid->horizontalHeader()->isSortIndicatorShown());
+    b.query.MoveTo(2);  // Baker
+    click_title(2);
+    QCOMPARE(column(2),
+             (QStringList{QString::fromUtf8("\u00c9ly"), "Leeds", "leeds", QString::fromUtf8("M\u00fcnster"), "York"}));
+    QCOMPARE(column(0).mid(1, 2), (QStringList{"Abbot", "Dunn"}));  // equal towns in name order
+    QVERIFY(b.grid->horizontalHeader()->isSortIndicatorShown());
+    QCOMPARE(b.grid->horizontalHeader()->sortIndicatorSection(), 2);
+    QCOMPARE(b.grid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(b.query.FieldByName("NAME1").AsString(), std::string("Baker"));
+    QCOMPARE(b.grid->currentIndex().row(), b.query.RecNo());
+    click_title(2);
+    QCOMPARE(column(2).first(), QString("York"));
+    QCOMPARE(b.grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    click_title(3);
+    QCOMPARE(column(3), (QStringList{"", "0113", "0113", "0114", "01904"}));
+    QCOMPARE(column(0).mid(1, 2), (QStringList{"Abbot", "Abel"}));
+    b.query.Refresh();  // the sort holds while the same rows are shown
+    QCOMPARE(column(3).last(), QString("01904"));
+    b.query.Close();
+    b.query.Open();
+    QCOMPARE(column(0), (QStringList{"Abbot", "Abel", "Baker", "Carter", "Dunn"}));
+    QVERIFY(!b.grid->horizontalHeader()->isSortIndicatorShown());
+    QVERIFY(messages_.empty());
   }
 
   void theCurrentRowAndTheCurrentRecordFollowEachOther() {

@@ -17,7 +17,8 @@ echo "$out"
 for figure in "minimal scan in process" "letter switch" "grid rows: 25 rows x 4 fields, letter" \
   "one append" "one update" "one delete" "Delete Entry" "Add Entry's store" "Amend's store" \
   "whole process: minimal scan (C)" "whole process: quillory-table query --count" \
-  "whole process: quillory-table import of one row" "peak private memory"; do
+  "whole process: quillory-table import of one row" "a batch of 1,000 entries appended" \
+  "whole process: quillory-table import of 1,000 rows" "peak private memory"; do
   grep -q "^ *10000  $figure" <<<"$out" || { echo "FAIL: no figure '$figure'" >&2; exit 1; }
 done
 # A timed figure comes with its ratio to the scan.

@@ -107,7 +107,7 @@ class PeerReadTest : public ::testing::Test {
                          std::string(15, '1'), std::string(15, '2')})});
     Query query("Query1");
     testing::OpenQuery1(query, folder_);
-    query.MoveTo(0);  // an update that shortens a value and adds accents
+    query.MoveTo(1);  // Smith, after Renée: an update that shortens a value and adds accents
     query.Edit();
     query.FieldByName("NAME1").SetAsString("Sm\xEFth");
     query.FieldByName("STREET").SetAsString("");

@@ -46,7 +46,7 @@ dbfadd VESK.dbf "$(cp1252 'Renée')" "$(cp1252 'Café')" "$(cp1252 '£5 Lane')" 
 dbfadd VESK.dbf Smith John "1 High St" "" Sallowfield "" "" "" "" "" "" "" || fail "dbfadd 2"
 dbfadd VESK.dbf "ridley" "" "" "" "" "" "" "" "" "" "" "" || fail "dbfadd 3"
 cd - >/dev/null || exit 1
-expect_eq "$("$tool" check "$s")" "ok 3" "shapelib table: check"
+expect_eq "$("$tool" check "$s")" "ok 3, code page windows-1252" "shapelib table: check"
 expect_eq "$("$tool" export "$s")" "$header
 Renée,Café,£5 Lane,Area,Town,AB1 2CD,01234,05678,\"  leading\",euro€ quote’,x
 Smith,John,1 High St,,Sallowfield,,,,,,
@@ -101,7 +101,7 @@ pythondbf_table "$p" cp1252 <<'ROWS'
 *Gone
 Zouche|Ermintrude|||||||„quoted“
 ROWS
-expect_eq "$("$tool" check "$p")" "ok 2" "python3-dbf table: deleted record not counted"
+expect_eq "$("$tool" check "$p")" "ok 2, code page windows-1252" "python3-dbf table: deleted record not counted"
 expect_eq "$("$tool" export "$p")" "$header
 Ørnholt,Søren,2 Kiln Close,,Brackenfold,BF1 2AB,,,,,
 Zouche,Ermintrude,,,,,,,„quoted“,," "python3-dbf table: export"

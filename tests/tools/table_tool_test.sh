@@ -25,21 +25,21 @@ header='NAME1,NAME2,STREET,AREA,TOWN,POSTCODE,PHONE,FAX,NOTES1,NOTES2,NOTES3'
 
 # --- help and usage -------------------------------------------------------------------------
 help=$("$tool" --help) || fail "--help failed"
-for command in create import export query check generate; do
+for command in create import export query find check generate; do
   [[ "$help" == *"$command FOLDER"* || "$help" == *"$command [--count] FOLDER"* ]] ||
     fail "--help does not list $command"
 done
 try=$'\nTry \'quillory-table --help\'.'
 expect_error "quillory-table: no command given$try"
 expect_error "quillory-table: unknown command 'frobnicate'$try" frobnicate "$work"
-expect_error "quillory-table: usage: quillory-table export FOLDER [--format csv|vcard]$try" export
+expect_error "quillory-table: usage: quillory-table export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0] [--for spreadsheet] [--output FILE]$try" export
 expect_error "quillory-table: unknown option '--count' for export$try" export --count "$work"
 expect_error "quillory-table: N must be a number, not '12x'$try" generate "$work/g" 12x
 
 # --- create -----------------------------------------------------------------------------------
 t="$work/t"
 "$tool" create "$t" || fail "create failed"
-expect_eq "$("$tool" check "$t")" "ok 0" "a new table is empty"
+expect_eq "$("$tool" check "$t")" "ok 0, code page windows-1252" "a new table is empty"
 expect_eq "$("$tool" export "$t")" "$header" "a new table exports only the header"
 cp "$t/VESK.DBF" "$work/empty.dbf"
 expect_error "A table $t/VESK.DBF already exists" create "$t"
@@ -83,33 +83,36 @@ bad() {  # name message csv-text
   cmp -s "$t/VESK.DBF" "$work/before.dbf" || fail "the refused import $1 changed the table"
 }
 name51=$(printf 'x%.0s' {1..51})
-bad too_long "row 2 (line 3), field NAME1: 51 characters, longer than its 50" \
+bad too_long "line 3: NAME1 of row 2, $(printf 'x%.0s' {1..40})...: 51 characters, longer than its 50" \
   "NAME1,TOWN\nGood,Town\n$name51,Town\n"
-bad postcode_long "row 2 (line 3), field POSTCODE: 11 characters, longer than its 10" \
+bad postcode_long "line 3: POSTCODE of row 2, Bad: 11 characters, longer than its 10" \
   "NAME1,POSTCODE\nGood,AB1\nBad,AB12 34CDEF\n"
-bad not_cp1252 "row 2 (line 3), field NAME2: holds a character that the table's code page \
-(windows-1252) cannot hold" \
+bad not_cp1252 "line 3: 'ř' (U+0159) in NAME2 of row 2, Dvořák Novak: not in the table's code page \
+(windows-1252)" \
   "NAME1,NAME2\nGood,x\nNovak,Dvořák\n"
 # The five C1 controls whose bytes Windows-1252 leaves undefined: stored, they would make strict
 # readers refuse the whole table.
 for c in 81 8d 8f 90 9d; do
-  bad "undefined_$c" "row 2 (line 3), field NAME2: holds a character that the table's code \
-page (windows-1252) cannot hold" "NAME1,NAME2\nGood,x\nBad,A\\xc2\\x${c}B\n"
+  C=$(tr a-f A-F <<<"$c")
+  bad "undefined_$c" "line 3: U+00$C in NAME2 of row 2, A B Bad: not in the table's code page \
+(windows-1252)" "NAME1,NAME2\nGood,x\nBad,A\\xc2\\x${c}B\n"
 done
-bad not_utf8 "row 2 (line 3), field TOWN: the text is not valid UTF-8" \
-  "NAME1,TOWN\nGood,x\nBad,M\xfcnchen\n"
-bad field_count "row 2 (line 3) has 3 fields, the header has 2" \
+# Not UTF-8: read as Windows-1252, unless a byte is none of its characters either.
+bad not_text "line 3: byte 0x81 is a character of neither UTF-8 nor Windows-1252; save the file \
+as UTF-8" "NAME1,TOWN\nGood,x\nBad,M\xfc\x81nchen\n"
+bad field_count "line 3: row 2, Bad has 3 fields, the header has 2" \
   "NAME1,TOWN\nGood,Town\nBad,Town,Extra\n"
-bad unknown_column "line 1: 'EMAIL' is not a field of the table (the fields are NAME1, NAME2, \
-STREET, AREA, TOWN, POSTCODE, PHONE, FAX, NOTES1, NOTES2, NOTES3)" "NAME1,EMAIL\nGood,x\n"
+bad unknown_columns "line 1: no column heading names a field of the table or a column the \
+import knows (EMAIL ADDRESSES, Colour); say which column goes into which field" \
+  "EMAIL ADDRESSES,Colour\nGood,x\n"
 bad twice "line 1: field NAME1 appears twice in the header" "NAME1,name1\nGood,x\n"
 # A NUL in a column name is shown, escaped, instead of cutting the message short.
-bad nul_name "line 1: 'NA\\x00ME' is not a field of the table (the fields are NAME1, NAME2, \
-STREET, AREA, TOWN, POSTCODE, PHONE, FAX, NOTES1, NOTES2, NOTES3)" "NAME1,NA\\0ME\nGood,x\n"
+bad nul_name "line 1: no column heading names a field of the table or a column the import knows \
+(NA\\x00ME); say which column goes into which field" "NA\\0ME\nGood\n"
 bad open_quote "line 3: a quoted field is not closed" "NAME1,TOWN\nGood,x\nBad,\"Town\n"
 bad stray_quote "line 3: a quote inside a field that is not quoted" "NAME1\nGood\nBa\"d\n"
 bad after_quote "line 2: text after the closing quote of a field" "NAME1\n\"Good\"x\n"
-bad empty "no header line with field names" ""
+bad empty "no header line with column headings" ""
 # A fault after more good rows than the engine writes in one batch (about a megabyte): an import
 # that appended while it read would leave the first batch behind, uncounted.
 {
@@ -117,8 +120,8 @@ bad empty "no header line with field names" ""
   for i in $(seq 1 1700); do echo "Entry $i,Town"; done
   echo "$name51,Town"
 } >"$work/late_fault.csv"
-expect_error "$work/late_fault.csv: row 1701 (line 1702), field NAME1: 51 characters, longer than \
-its 50" import "$t" "$work/late_fault.csv"
+expect_error "$work/late_fault.csv: line 1702: NAME1 of row 1701, $(printf 'x%.0s' {1..40})...: 51 \
+characters, longer than its 50" import "$t" "$work/late_fault.csv"
 cmp -s "$t/VESK.DBF" "$work/before.dbf" || fail "the refused import late_fault changed the table"
 expect_error "Cannot open $work/none.csv" import "$t" "$work/none.csv"
 # An endless input is stopped at the import's limit with a message, not read until memory ends.
@@ -156,8 +159,39 @@ expect_error "Invalid SQL statement: expected WHERE: select * from vesk order by
   query "$t" 'select * from vesk order by name1'
 expect_error "Table 'other' does not exist in folder $t" query "$t" 'select * from other'
 
+# A statement typed in UTF-8 reaches the SQL in the table's code page: accented letters match
+# as the letter query folds them; one the table cannot hold is refused, naming the code page.
+for pattern in "MÜL%" "mül%" "É%" "ÉÉÉ%"; do
+  expect_eq "$("$tool" query --count "$t" "select * from vesk where name1 like \"$pattern\"")" "1" \
+    "the accented pattern $pattern"
+done
+expect_error "Invalid SQL statement: it holds a character that the table's code page (windows-1252) \
+cannot hold, or is not UTF-8: select * from vesk where name1 like \"Ω%\"" \
+  query "$t" 'select * from vesk where name1 like "Ω%"'
+expect_error "Invalid SQL statement: expected LIKE: select * from vesk where name1 lik \"É%\"" \
+  query "$t" 'select * from vesk where name1 lik "É%"'
+
+# --- find ---------------------------------------------------------------------------------------
+# What the Find window lists, as export's CSV, in name order; a number however it is written.
+printf '%s\n' 'NAME1,NAME2,PHONE,FAX' 'Oakley,Ann,01632 960339,' 'Émery,Bob,,(01632) 960.339' \
+  'Carter,Cy,01632 960 338,' 'adams,Di,+44 1632 960339,' 'Zeal,Ed,,' >"$work/find.csv"
+"$tool" create "$work/f" && "$tool" import "$work/f" "$work/find.csv" >/dev/null || fail "find table"
+line() { printf '%s,%s,,,,,%s,%s,,,\n' "$@"; }
+found="$header
+$(line adams Di '+44 1632 960339' '')
+$(line Émery Bob '' '(01632) 960.339')
+$(line Oakley Ann '01632 960339' '')"
+for text in "960 339" "960-339" "960339" "(960) 339" "+960.339"; do
+  expect_eq "$("$tool" find "$work/f" "$text")" "$found" "find '$text' in any grouping"
+done
+expect_eq "$("$tool" find "$work/f" "EMERY")" "$header
+$(line Émery Bob '' '(01632) 960.339')" "find ignores case and accents"
+out=$("$tool" find "$work/f" "960 337")
+expect_eq "$?:$out" "1:$header" "find of nothing: the header and exit status 1"
+expect_eq "$("$tool" find "$work/f" "60 33x" | wc -l)" "1" "a text with a letter is no number"
+
 # --- check --------------------------------------------------------------------------------------
-expect_eq "$("$tool" check "$t")" "ok 3" "check counts the entries"
+expect_eq "$("$tool" check "$t")" "ok 3, code page windows-1252" "check counts the entries"
 expect_error "Table 'vesk' does not exist in folder $work/no-such-folder" check "$work/no-such-folder"
 
 # --- generate -----------------------------------------------------------------------------------
@@ -168,7 +202,7 @@ cmp -s <("$tool" export "$work/g1") <("$tool" export "$work/g2") ||
   fail "the same seed gave different entries"
 cmp -s <("$tool" export "$work/g1") <("$tool" export "$work/g3") &&
   fail "another seed gave the same entries"
-expect_eq "$("$tool" check "$work/g1")" "ok 2000" "generate makes N entries"
+expect_eq "$("$tool" check "$work/g1")" "ok 2000, code page windows-1252" "generate makes N entries"
 # Every generated entry fits the table and reads back through the dataset's rules.
 expect_eq "$("$tool" export "$work/g1" | wc -l)" "2001" "export of a generated table"
 cp "$work/g1/VESK.DBF" "$work/g1.dbf"
@@ -178,7 +212,7 @@ cmp -s "$work/g1/VESK.DBF" "$work/g1.dbf" || fail "generate replaced an existing
 out=$("$tool" generate "$work/g4" 20000 --seed 3 --deleted-percent 1) || fail "generate -d failed"
 deleted=$(sed -n 's/^20000 entries generated, \([0-9]*\) of them deleted$/\1/p' <<<"$out")
 [[ -n "$deleted" && $deleted -ge 150 && $deleted -le 250 ]] || fail "deleted about 1 %: '$out'"
-expect_eq "$("$tool" check "$work/g4")" "ok $((20000 - deleted))" "deleted entries are not counted"
+expect_eq "$("$tool" check "$work/g4")" "ok $((20000 - deleted)), code page windows-1252" "deleted entries are not counted"
 expect_eq "$("$py" -c 'import sys, dbfread
 t = dbfread.DBF(sys.argv[1] + "/VESK.DBF")
 print(t.header.numrecords, len(list(t.deleted)), len(list(t)))' "$work/g4")" \
@@ -195,7 +229,7 @@ done
 # --- the example table, made as the build makes the one beside the program -----------------------
 example="$work/example"
 make_example_table "$example"
-expect_eq "$("$tool" check "$example")" "ok 148" "the example table"
+expect_eq "$("$tool" check "$example")" "ok 148, code page windows-1252" "the example table"
 expect_eq "$("$tool" export "$example")" "$(tr -d '\r' <"$src/examples/addresses.csv")" \
   "the example table holds exactly the example CSV"
 expect_eq "$("$tool" query --count "$example" 'select * from Vesk where Name1 like "X%"')" "0" \
