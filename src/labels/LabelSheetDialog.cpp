@@ -774,7 +774,7 @@ void LabelSheetDialog::TestSheetClick() {
 
 void LabelSheetDialog::PreviewClick() {
   const SheetJob job = CheckedJob();
-  SheetPreviewDialog preview(job, printer_, this);
+  SheetPreviewDialog preview(job, this);
   if (preview.exec() != QDialog::Accepted) return;
   // The destination again: the file or queue may have gone while the preview was open.
   CheckedJob();

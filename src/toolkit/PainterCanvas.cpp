@@ -18,8 +18,8 @@ QFont ForDevice(QFont font) {
 }  // namespace
 
 void PainterCanvas::BeginJob(const QString& title) {
-  printer_->setDocName(title);
-  if (!painter_.begin(printer_)) throw AppError(kPrinterNotValidMessage);
+  if (printer_ != nullptr) printer_->setDocName(title);
+  if (!painter_.begin(device_)) throw AppError(kPrinterNotValidMessage);
   ApplyFont();
 }
 
@@ -29,18 +29,20 @@ void PainterCanvas::EndJob() {
 
 void PainterCanvas::AbortJob() {
   if (!painter_.isActive()) return;
-  printer_->abort();
+  if (printer_ != nullptr) printer_->abort();
   painter_.end();
 }
 
 void PainterCanvas::NewPage() {
   if (!painter_.isActive()) return;
-  printer_->newPage();
+  if (printer_ != nullptr) printer_->newPage();
   // A new page starts without a clip.
   painter_.setClipping(false);
 }
 
-int PainterCanvas::DotsPerInch() const { return printer_->resolution(); }
+int PainterCanvas::DotsPerInch() const {
+  return printer_ != nullptr ? printer_->resolution() : device_->logicalDpiX();
+}
 
 void PainterCanvas::SetFont(const QFont& font, const QColor& color) {
   font_ = ForDevice(font);
@@ -51,12 +53,12 @@ void PainterCanvas::SetFont(const QFont& font, const QColor& color) {
 int PainterCanvas::TextHeight(const QString&) {
   // The extent's height is the font's cell height, whatever the characters.
   return painter_.isActive() ? painter_.fontMetrics().height()
-                             : QFontMetrics(font_, printer_).height();
+                             : QFontMetrics(font_, device_).height();
 }
 
 int PainterCanvas::TextWidth(const QString& text) {
   return painter_.isActive() ? painter_.fontMetrics().horizontalAdvance(text)
-                             : QFontMetrics(font_, printer_).horizontalAdvance(text);
+                             : QFontMetrics(font_, device_).horizontalAdvance(text);
 }
 
 void PainterCanvas::TextOut(int x, int y, const QString& text) {

@@ -3,10 +3,9 @@
 #include <QColor>
 #include <QFont>
 #include <QPainter>
+#include <QPrinter>
 
 #include "toolkit/PrintCanvas.h"
-
-class QPrinter;
 
 namespace quillory {
 
@@ -16,7 +15,10 @@ namespace quillory {
 // repaint, so that a preview draws through the very code that prints.
 class PainterCanvas : public PrintCanvas {
  public:
-  explicit PainterCanvas(QPrinter* printer) : printer_(printer) {}
+  explicit PainterCanvas(QPrinter* printer) : device_(printer), printer_(printer) {}
+  // A canvas over an image (a preview's page): one page at the image's own resolution, its dots
+  // per metre.
+  explicit PainterCanvas(QPaintDevice* image) : device_(image) {}
 
   // Raises "Printer selected is not valid" when the device cannot be opened, and
   // kPrintNotFinishedMessage when the device cannot finish the job.
@@ -35,12 +37,13 @@ class PainterCanvas : public PrintCanvas {
  protected:
   bool Active() const { return painter_.isActive(); }
   // Another printer for later jobs (not while one is open).
-  void SetDevice(QPrinter* printer) { printer_ = printer; }
+  void SetDevice(QPrinter* printer) { device_ = printer_ = printer; }
 
  private:
   void ApplyFont();
 
-  QPrinter* printer_;
+  QPaintDevice* device_;
+  QPrinter* printer_ = nullptr;
   QPainter painter_;
   QFont font_;
   QColor color_ = Qt::black;

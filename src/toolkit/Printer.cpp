@@ -179,7 +179,8 @@ class PrinterDeviceCanvas : public PainterCanvas {
   enum class Kind { kSystemDefault, kSystemPrinter, kPdfFile };
 
   PrinterDeviceCanvas()
-      : PainterCanvas(nullptr), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+      : PainterCanvas(static_cast<QPrinter*>(nullptr)),
+        printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     SetDevice(printer_.get());
     // A QPrinter created while a system printer is the default starts on it; one created
     // without any printer starts as PDF output without a file, which prints nowhere.

@@ -506,6 +506,40 @@ class LabelSheetDialogTest : public QObject {
     }
   }
 
+  // The preview draws the page it shows and reads only that page's entries, whatever the job's
+  // size: a hundred thousand entries, 7143 pages.
+  void previewReadsOnlyThePageShown() {
+    struct Counting : SheetEntrySource {
+      std::vector<std::int64_t> asked;
+      std::int64_t Count() const override { return 100000; }
+      QStringList Lines(std::int64_t entry) override {
+        asked.push_back(entry);
+        return {QStringLiteral("Entry %1").arg(entry), QStringLiteral("Street")};
+      }
+    };
+    auto entries = std::make_shared<Counting>();
+    SheetJob job;
+    job.entries = entries;
+    job.font = SheetFont(DefaultSheetFontChoice());
+    SheetPreviewDialog preview(job);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCoreApplication::processEvents();
+    QCOMPARE(preview.PageCount(), 7143);
+    QCOMPARE(preview.PageText(), QStringLiteral("Page 1 of 7143"));
+    std::sort(entries->asked.begin(), entries->asked.end());
+    entries->asked.erase(std::unique(entries->asked.begin(), entries->asked.end()),
+                         entries->asked.end());
+    QCOMPARE(entries->asked,
+             (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+    entries->asked.clear();
+    preview.View->SetCurrentPage(7142);
+    preview.View->repaint();
+    QCOMPARE(preview.PageText(), QStringLiteral("Page 7143 of 7143"));
+    QCOMPARE(entries->asked, (std::vector<std::int64_t>{99988, 99989, 99990, 99991, 99992, 99993,
+                                                        99994, 99995, 99996, 99997, 99998, 99999}));
+  }
+
   // The window and its preview fit a screen of 1024 x 600, title bar and panel aside.
   void fitsASmallScreen() {
     LabelSheetDialog d(Sources());
