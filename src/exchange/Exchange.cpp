@@ -33,6 +33,29 @@
 namespace quillory {
 namespace {
 
+// The value as ExportOptions::for_spreadsheet writes it: a text that a spreadsheet would
+// evaluate as a formula with an apostrophe in front, and so one that begins with an apostrophe
+// too, so that the import can take exactly one away (UndoSpreadsheetText).
+void MakeSpreadsheetText(std::string& value) {
+  if (value.empty()) return;
+  const char first = value[0];
+  const bool formula = first == '=' || first == '@' || first == '\t' || first == '\r' ||
+                       first == '\'' ||
+                       ((first == '+' || first == '-') &&
+                        value.find_first_not_of("0123456789 .,()/-", 1) != std::string::npos);
+  if (formula) value.insert(0, 1, '\'');
+}
+
+// A value of a column under one of our own spreadsheet headings as it was before the export
+// for spreadsheets marked it.
+void UndoSpreadsheetText(const std::string& heading, std::string& value) {
+  if (!value.empty() && value[0] == '\'' &&
+      std::find(kSpreadsheetHeadings.begin(), kSpreadsheetHeadings.end(), heading) !=
+          kSpreadsheetHeadings.end()) {
+    value.erase(0, 1);
+  }
+}
+
 // The values of one CSV row as a contact. A number or e-mail cell of a web contact export may
 // hold several values joined by " ::: ": each is a value of its own.
 void RowValues(CsvRecord& record, const CsvColumns& columns,
@@ -45,6 +68,7 @@ void RowValues(CsvRecord& record, const CsvColumns& columns,
     const ColumnRole& role = column.role;
     if (role.role == Role::kNone || role.role == Role::kLabel) continue;
     std::string& cell = record.fields[c];
+    UndoSpreadsheetText(column.heading, cell);
     if (cell.empty()) continue;
     ContactValue value;
     value.role = role.role;
@@ -156,17 +180,6 @@ bool CheckCsv(std::string_view bytes, const std::string& source, EntryChecker& c
   return true;
 }
 
-// The value as ExportOptions::for_spreadsheet writes it: a text that a spreadsheet would
-// evaluate as a formula with an apostrophe in front.
-void MakeSpreadsheetText(std::string& value) {
-  if (value.empty()) return;
-  const char first = value[0];
-  const bool formula = first == '=' || first == '@' || first == '\t' || first == '\r' ||
-                       ((first == '+' || first == '-') &&
-                        value.find_first_not_of("0123456789 .,()/-", 1) != std::string::npos);
-  if (formula) value.insert(0, 1, '\'');
-}
-
 struct Stopped {};  // thrown through the engine's append to leave it without appending
 
 std::string TableFilePath(const std::string& folder) {
@@ -236,7 +249,8 @@ ImportCheck CheckImport(std::string_view text, const std::string& source, Exchan
   ImportCheck check;
   // A CSV row is at least a line and a card at least four; their values are less than the text.
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  check.entries.Reserve(format == ExchangeFormat::kCsv ? lines : lines / 4, text.size() / 2);
+  check.entries.Reserve(format == ExchangeFormat::kCsv ? lines : lines / 4,
+                        format == ExchangeFormat::kCsv ? text.size() : text.size() / 2);
   EntryChecker checker(check, code_page, options, source);
   try {
     const bool finished = format == ExchangeFormat::kCsv

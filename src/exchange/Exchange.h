@@ -198,7 +198,9 @@ struct ExportOptions {
   // scripts use. A value that a spreadsheet would take for a formula (it begins with '=', '@',
   // a tab or a carriage return, or with '+' or '-' and is no number) gets an apostrophe in
   // front: an entry may hold text from anyone's file, and a formula in an opened sheet can
-  // fetch data or start programs. Numbers such as "+44 20 7946 0958" stay as they are.
+  // fetch data or start programs. Numbers such as "+44 20 7946 0958" stay as they are. A value
+  // that begins with an apostrophe gets one more, and the import of a column under one of
+  // these headings takes one away, so that such a file comes back exactly.
   bool for_spreadsheet = false;
 };
 

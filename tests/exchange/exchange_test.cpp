@@ -291,7 +291,10 @@ ExportOptions Options(ExchangeFormat format, VCardVersion version = VCardVersion
 
 // Every form of export that must come back exactly.
 std::vector<std::pair<const char*, ExportOptions>> ExportForms() {
+  ExportOptions spreadsheet = Options(ExchangeFormat::kCsv);
+  spreadsheet.for_spreadsheet = true;
   return {{"csv", Options(ExchangeFormat::kCsv)},
+          {"csv for spreadsheets", spreadsheet},
           {"vcard 3.0", Options(ExchangeFormat::kVCard, VCardVersion::k30)},
           {"vcard 4.0", Options(ExchangeFormat::kVCard, VCardVersion::k40)}};
 }
@@ -388,6 +391,7 @@ TEST(EntryExport, ForSpreadsheetsHasABomTheHeadingsAndNoFormulas) {
       {"\tTab", "\"'\tTab\""},
       {"+44 (0)20 7946-0958", "+44 (0)20 7946-0958"},
       {"-5", "-5"},
+      {"'tis", "''tis"},  // so that the import can take away exactly the one it put there
       {"Z\xF6" "e = 1", "Z\xC3\xB6" "e = 1"}};
   std::vector<TestEntry> entries;
   for (const auto& c : cases) entries.push_back({c.first, "", "", "", "", "", "+441134960000", "-"});
