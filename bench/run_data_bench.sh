@@ -6,6 +6,7 @@
 # whole process: the C program bench/minimal_scan.c). Ratios stay comparable on a busy or a slow
 # machine, where plain times do not; a second ratio, to the same figure on the smallest table,
 # shows whether a command's cost grows with the table (flat is 1).
+# Find's whole-table search is also set beside rg -c -i (ripgrep) on the same file, whole process.
 #
 # Usage: bench/run_data_bench.sh [BIN_DIR] [--large] [--plot FILE] [--runs N] [ENTRIES...]
 #   BIN_DIR   defaults to build/bin
@@ -38,6 +39,7 @@ while (($#)); do
 done
 ((${#sizes[@]})) || sizes=(10000 100000 1000000)
 ((large)) && sizes+=(10000000)
+command -v rg >/dev/null || { echo "the Find figure needs rg (ripgrep, scripts/packages.txt)" >&2; exit 1; }
 for program in quillory-table data_bench minimal_scan; do
   [[ -x "$bin/$program" ]] || { echo "missing $bin/$program: build it first" >&2; exit 1; }
 done
@@ -95,16 +97,24 @@ def benchmarks(folder, pattern):
         result[b["name"].split("/iterations")[0]] = b
     return result
 
+# Exit statuses that are no failure: rg and grep say 1 when nothing matched.
+FINDS_NOTHING = {"rg"}
+
+def run_quietly(name, argv):
+    done = subprocess.run(argv, stdout=subprocess.DEVNULL)
+    if done.returncode != 0 and not (name in FINDS_NOTHING and done.returncode == 1):
+        raise subprocess.CalledProcessError(done.returncode, argv)
+
 def whole_processes(commands):
     """Median wall time (ms) of each whole process, warm cache, the commands taking turns in
     every round so that a load on the machine falls on all of them alike."""
-    for argv in commands.values():
-        subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
+    for name, argv in commands.items():
+        run_quietly(name, argv)
     times = {name: [] for name in commands}
     for _ in range(runs):
         for name, argv in commands.items():
             start = time.perf_counter()
-            subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
+            run_quietly(name, argv)
             times[name].append((time.perf_counter() - start) * 1000)
     return {name: statistics.median(t) for name, t in times.items()}
 
@@ -135,7 +145,7 @@ for n, folder, writable in tables:
         row(n, key, f"grid rows: 25 rows x 4 fields, letter {g['label'] if key.endswith('1') else 'fewest'}"
                     f" ({int(g['rows'])} rows)", g["ms"], scan, "flat")
     row(n, "find_first", "Find: first results (\"emile\")",
-        b["BM_FindFirstResults/manual_time"]["ms"], scan, "< 100 ms")
+        b["BM_FindFirstResults/manual_time"]["ms"], scan, "<= 5 ms")
     for key in ("BM_FindAll/0", "BM_FindAll/1"):
         f = b[key]
         row(n, key, f"Find: whole table, \"{f['label']}\" ({int(f['found'])} found)", f["ms"],
@@ -156,6 +166,8 @@ for n, folder, writable in tables:
         "query": [tool, "query", "--count", folder, LETTER_SQL],
         "import": [tool, "import", writable, os.path.join(work, "one.csv")],
         "import1000": [tool, "import", writable, os.path.join(work, "thousand.csv")],
+        # The general tool for finding text in files, on the same file, for Find's figure.
+        "rg": ["rg", "-c", "-i", "emile", path],
     })
     row(n, "p_scan", "whole process: minimal scan (C)", times["scan"], times["scan"])
     row(n, "p_query", "whole process: quillory-table query --count (M)", times["query"],
@@ -164,6 +176,10 @@ for n, folder, writable in tables:
         times["scan"], "flat")
     row(n, "p_import1000", "whole process: quillory-table import of 1,000 rows",
         times["import1000"], times["scan"], "flat")
+    row(n, "p_rg", "whole process: rg -c -i emile on the table file", times["rg"], times["scan"])
+    find_all = b["BM_FindAll/1"]["ms"]
+    row(n, "find_vs_rg", "  Find's whole table (\"emile\") against it", find_all, times["rg"],
+        "<= 1.0 x rg" if n >= 10_000_000 else "")
     # The larger of the two benchmark processes' peaks.
     memory = max((w["BM_Memory"], b["BM_Memory"]), key=lambda m: m["peak_private_kb"])
     peak = memory["peak_private_kb"] / 1024

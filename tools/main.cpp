@@ -18,6 +18,7 @@
 #include "data/AppError.h"
 #include "data/CodePage.h"
 #include "data/ForeignWriteWatch.h"
+#include "data/TableIndex.h"
 
 namespace {
 
@@ -289,6 +290,10 @@ int main(int argc, char** argv) {
   // These read the table once and end: no later refresh could use a write watch.
   if (command == "query" || command == "check" || command == "export" || command == "find") {
     quillory::ForeignWriteWatch::TurnOffInThisProcess();
+  }
+  // These only count: no row is shown, so no letter needs its name order.
+  if ((command == "query" && args.count) || command == "check") {
+    quillory::ListInFileOrderInThisProcess();
   }
   try {
     if (command == "create") {

@@ -274,8 +274,9 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path) {
       table->signature_.size >=
           table->layout_.RecordOffset(table->layout_.record_count) + 1 + kBatchNoteSize) {
     // Under the append lock, so that the batch of a copy that is still appending is left to it;
-    // a copy that was killed holds no lock any more.
-    if (OfdLock(table->fd_, F_WRLCK, kLockBase) != LockResult::kBusy) {
+    // a copy that was killed holds no lock any more. Where there are no locks, an open cannot
+    // tell the two apart and leaves the batch to the next append.
+    if (OfdLock(table->fd_, F_WRLCK, kLockBase) == LockResult::kLocked) {
       try {
         table->Probe();
         table->FinishInterruptedBatch();
@@ -307,17 +308,24 @@ void DbfTable::FinishInterruptedBatch() {
       pread(fd_, &marker, 1, static_cast<off_t>(end)) != 1) {
     return;  // the file changed since, in ways the note does not describe
   }
-  if (count == note.first + note.count && note.complete &&
-      marker == static_cast<char>(kDbfEndOfFile)) {
-    // The count reached the batch: counting readers may have seen it, so it is finished. Its
-    // records were flushed before the note was written.
-    if (flag == static_cast<char>(kDbfEndOfFile)) {
+  const char end_of_file = static_cast<char>(kDbfEndOfFile);
+  const bool reached = count == note.first + note.count;
+  if (note.complete && marker == end_of_file &&
+      (reached || (count == note.first && flag != end_of_file))) {
+    // The first record's flag or the count made the batch visible to some reader, so it is
+    // finished. Its records were flushed before the note was written.
+    if (!reached) {
+      const std::string header = DbfDateAndCount(note.first + note.count);
+      WriteAt(header.data(), header.size(), 1);
+      Sync();
+      layout_.record_count = signature_.record_count = note.first + note.count;
+    } else if (flag == end_of_file) {
       WriteAt(&note.first_flag, 1, layout_.RecordOffset(note.first));
       Sync();
     }
     Truncate(end + 1);
     Sync();
-  } else if (count == note.first && flag == static_cast<char>(kDbfEndOfFile)) {
+  } else if (count == note.first && flag == end_of_file) {
     // The count never reached it and the end marker before it hides it from every reader:
     // nobody saw it, and it goes, giving its space back (a kill while the records were being
     // written leaves them so too).
@@ -633,16 +641,24 @@ std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& reco
       const std::string note = MakeBatchNote(first, appended, first_flag, true);
       WriteAt(note.data(), note.size(), end + 1);
     }
-    // The records (and the note) must be on the disk before the count that reaches them.
+    // The records (and the note) must be on the disk before anything makes them visible.
     Sync();
     const std::string header = DbfDateAndCount(first + appended);
-    undo.header_written = true;
-    WriteAt(header.data(), header.size(), 1);
-    Sync();
-    // One byte: never torn, so the batch turns whole for readers to the end of the file.
-    WriteAt(&first_flag, 1, undo.start);
-    Sync();
-    if (!single) {
+    if (single) {
+      undo.header_written = true;
+      WriteAt(header.data(), header.size(), 1);
+      Sync();
+      WriteAt(&first_flag, 1, undo.start);  // one byte: never torn
+      Sync();
+    } else {
+      // One byte, never torn: readers to the end of the file now see the whole batch, counting
+      // readers still none of it. No record within the count is ever flagged 0x1A, which the
+      // strictest readers refuse.
+      WriteAt(&first_flag, 1, undo.start);
+      Sync();
+      undo.header_written = true;
+      WriteAt(header.data(), header.size(), 1);
+      Sync();
       Truncate(end + 1);  // the note
       Sync();
     }

@@ -122,15 +122,16 @@ class DbfTable {
   //      readers that read to the end of the file stop at the first one's 0x1A (written and
   //      flushed there before, if it was not);
   //   2. the note of the whole batch (first record, number, the first's own flag) in its place;
-  //   3. the header's date and count: counting readers now see the whole batch (the 0x1A is no
-  //      deletion mark), readers to the end of the file still none of it;
-  //   4. the first record's own flag, one byte: now every reader sees the whole batch;
+  //   3. the first record's own flag, one byte: readers to the end of the file now see the whole
+  //      batch, counting readers still none of it;
+  //   4. the header's date and count: now every reader sees the whole batch;
   //   5. the note cut off again.
   // A kill or power cut before step 3 leaves the batch invisible to every reader; after it,
-  // readers to the end of the file may miss a batch that counting readers see, until the table
+  // counting readers may miss a batch that readers to the end of the file see, until the table
   // is next opened for writing or appended to: the note tells that open to finish the batch
-  // (steps 4 and 5) when the count reaches it, or to cut its records off when it does not, so
-  // that the file is then byte for byte what it was before the append or what it became.
+  // (steps 4 and 5) once the first flag is written, or to cut its records off when it is not,
+  // so that the file is then byte for byte what it was before the append or what it became.
+  // No record within the count is ever flagged 0x1A.
   // A single record (what the program's Add appends) needs no note: it is written flagged
   // deleted ('*'), then the count, then its own flag, and is all or nothing for every reader.
   std::uint32_t AppendRecords(const std::function<bool(std::string& record)>& fill);

@@ -193,49 +193,79 @@ EntrySearch::EntrySearch(const std::string& table_path, std::string_view text)
     finished_ = true;
     return;
   }
-  thread_ = std::thread([this] { Run(); });
+  // A large table is read by several threads where the cores are free; a small one by one.
+  const std::uint32_t blocks = (total_ + BlockRecords(table_->Layout().record_length) - 1) /
+                               BlockRecords(table_->Layout().record_length);
+  const unsigned threads =
+      std::max(1u, std::min({std::thread::hardware_concurrency(), 8u, blocks / 4 + 1}));
+  running_ = threads;
+  for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Run(); });
 }
 
 EntrySearch::~EntrySearch() {
   Cancel();
-  if (thread_.joinable()) thread_.join();
+  for (std::thread& t : threads_) t.join();
 }
 
 void EntrySearch::Cancel() { cancel_.store(true, std::memory_order_relaxed); }
 
+// Several threads take blocks in turn; a block's results wait until those of every block before
+// it are published, so that the results come in file order.
 void EntrySearch::Run() {
   const std::uint32_t length = table_->Layout().record_length;
   const std::uint32_t block = BlockRecords(length);
   std::string bytes;
   std::vector<std::uint32_t> hits;
-  std::string error;
-  try {
-    for (std::uint32_t first = 0; first < total_ && !cancel_.load(std::memory_order_relaxed);) {
-      const std::uint32_t want = std::min(block, total_ - first);
-      const std::uint32_t got = table_->ReadRecords(first, want, bytes);
+  for (;;) {
+    const std::uint32_t b = next_block_.fetch_add(1);
+    const std::uint64_t first64 = std::uint64_t{b} * block;
+    if (first64 >= total_ || cancel_.load(std::memory_order_relaxed)) break;
+    const auto first = static_cast<std::uint32_t>(first64);
+    const std::uint32_t want = std::min(block, total_ - first);
+    std::string error;
+    std::uint32_t got = 0;
+    hits.clear();
+    try {
+      got = table_->ReadRecords(first, want, bytes);
       const auto* record = reinterpret_cast<const unsigned char*>(bytes.data());
-      hits.clear();
       for (std::uint32_t i = 0; i < got; ++i, record += length) {
         if (record[0] != kDbfDeleted && matcher_.Matches(record)) hits.push_back(first + i);
       }
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        found_.insert(found_.end(), hits.begin(), hits.end());
-      }
-      first += got;
-      scanned_.store(first, std::memory_order_relaxed);
-      if (!hits.empty()) changed_.notify_all();
       if (got < want) {
         error = "Table " + table_->Path() + " was shortened by another program while being read";
-        break;
+      }
+    } catch (const std::exception& e) {  // nothing may leave a thread
+      error = e.what();
+    }
+    bool published = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!error.empty() && b < stop_block_) {
+        stop_block_ = b;  // nothing after this block counts
+        error_ = error;
+      }
+      waiting_[b] = Block{std::move(hits), first + got};
+      hits = {};
+      for (auto it = waiting_.find(published_blocks_);
+           it != waiting_.end() && published_blocks_ <= stop_block_;
+           it = waiting_.find(published_blocks_)) {
+        published |= !it->second.hits.empty();
+        found_.insert(found_.end(), it->second.hits.begin(), it->second.hits.end());
+        scanned_.store(it->second.end, std::memory_order_relaxed);
+        waiting_.erase(it);
+        ++published_blocks_;
       }
     }
-  } catch (const std::exception& e) {  // nothing may leave a thread
-    error = e.what();
+    if (published) changed_.notify_all();
+    if (!error.empty()) {
+      cancel_.store(true, std::memory_order_relaxed);
+      break;
+    }
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    error_ = error;
+    if (--running_ > 0) return;
+    waiting_.clear();
     finished_ = true;
   }
   changed_.notify_all();

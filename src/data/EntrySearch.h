@@ -5,6 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,10 +75,11 @@ class EntryMatcher {
                                        // the needle's first one that is not a blank
 };
 
-// One search of a table file for a text, run on a thread of its own so that the caller (the
-// user-interface thread) stays free: the records are read in blocks, and the numbers of the
-// matching live records are published after each block, so that the first results show long
-// before a large table is done. Cancel (or the destructor) stops it within one block.
+// One search of a table file for a text, run on threads of its own so that the caller (the
+// user-interface thread) stays free: the records are read in blocks, by several threads at once
+// on a large table, and the numbers of the matching live records are published in file order
+// as the blocks are done, so that the first results show long before a large table is done.
+// Cancel (or the destructor) stops it within one block.
 //
 // The search reads the file through its own descriptor, the records that the file counted when
 // the search began; it never writes. The caller polls: TakeFound for the results so far
@@ -137,7 +140,18 @@ class EntrySearch {
   std::size_t taken_ = 0;             // guarded by mutex_
   bool finished_ = false;             // guarded by mutex_
   std::string error_;                 // guarded by mutex_
-  std::thread thread_;
+  // The blocks: the next to take; those read but not yet published (after a block still being
+  // read), by number, with their results and the record after them.
+  struct Block {
+    std::vector<std::uint32_t> hits;
+    std::uint32_t end;
+  };
+  std::atomic<std::uint32_t> next_block_{0};
+  std::map<std::uint32_t, Block> waiting_;   // guarded by mutex_
+  std::uint32_t published_blocks_ = 0;       // guarded by mutex_
+  std::uint32_t stop_block_ = std::numeric_limits<std::uint32_t>::max();  // mutex_: the failed one
+  unsigned running_ = 0;                     // guarded by mutex_
+  std::vector<std::thread> threads_;
 };
 
 // Every live record of the table file that contains the text, in file order: the search above,

@@ -139,6 +139,13 @@ void VisitRun(const unsigned char* records, std::uint32_t first, std::uint32_t c
       keys[i] = records[0] == kDbfDeleted ? TableIndex::kDeleted : 1;
       live += keys[i];
     }
+  } else if (c->sort_keys == nullptr) {
+    const TableIndex& index = *c->index;
+    for (std::uint32_t i = 0; i < count; ++i, records += length) {
+      const bool deleted = records[0] == kDbfDeleted;
+      keys[i] = deleted ? TableIndex::kDeleted : index.NameKey(records);
+      live += !deleted;
+    }
   } else {
     const TableIndex& index = *c->index;
     SortKey* sort = c->sort_keys + first;
@@ -284,6 +291,8 @@ void BuildLists(TableIndex& index, const DbfTable& table, SortKey* sort_keys) {
   }
 }
 
+std::atomic<bool> file_order_only{false};
+
 void Rebuild(TableIndex& index, const DbfTable& table) {
   // The watch begins before the reading, so that no write after it can go unseen; so does the
   // count of our own writes, so that one made during the reading is taken for untold.
@@ -305,8 +314,10 @@ void Rebuild(TableIndex& index, const DbfTable& table) {
   // The file is read in as many parts as there are threads for it.
   const std::uint32_t count = table.RecordCount();
   std::unique_ptr<SortKey[]> sort_keys;
-  if (index.name1_offset >= 0) sort_keys.reset(new SortKey[std::max<std::uint32_t>(1, count)]);
-  const unsigned parts = ReadingThreads(count);
+  if (index.name1_offset >= 0 && !file_order_only.load()) {
+    sort_keys.reset(new SortKey[std::max<std::uint32_t>(1, count)]);
+  }
+  const unsigned parts = sort_keys ? ReadingThreads(count) : 1;  // alone, the scan is quicker
   std::vector<ScanContext> contexts(parts, ScanContext{&index, layout.record_length, 0, sort_keys.get()});
   std::vector<std::exception_ptr> errors(parts);
   auto read_part = [&](unsigned part) {
@@ -591,6 +602,8 @@ void Update(TableIndex& index, DbfTable& table, bool trust_unsettled) {
 }
 
 }  // namespace
+
+void ListInFileOrderInThisProcess() { file_order_only.store(true); }
 
 void SyncIndex(TableIndex& index, DbfTable& table) { Update(index, table, false); }
 

@@ -115,6 +115,11 @@ struct TableIndex {
   mutable std::uint64_t key_starts_generation_ = ~std::uint64_t{0};
 };
 
+// For a process that only counts and never shows or changes rows (the tool's query --count and
+// check): every reading keeps the lists in file order, which spares the sorting; the name-order
+// look-ups then give file order.
+void ListInFileOrderInThisProcess();
+
 // The index of the table's file, built or brought up to date as needed (the table is probed).
 std::shared_ptr<TableIndex> AcquireIndex(DbfTable& table);
 

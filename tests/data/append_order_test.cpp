@@ -30,9 +30,9 @@ using Recorder = testing::WriteRecorder;
 // deleted with a new 0x1A and is flushed before the header's count, the count is flushed before
 // the flag that makes it live, and the flag before the call returns. A batch of three, as the
 // import appends: the records (the first flagged 0x1A, so that a reader to the end of the file
-// stops there) are flushed before the note of the batch, the note before the count, the count
-// before the first record's flag, and the note is cut off last. Any other order, or a flush left
-// out, fails here.
+// stops there) are flushed before the note of the batch, the note before the first record's
+// flag, the flag before the count, and the note is cut off last. Any other order, or a flush
+// left out, fails here.
 TEST(AppendOrder, RecordsThenCountThenFlagsEachFlushed) {
   const std::string folder = testing::MakeTempFolder();
   testing::WriteTestTable(folder, {{"One"}, {"Two"}});
@@ -64,8 +64,8 @@ TEST(AppendOrder, RecordsThenCountThenFlagsEachFlushed) {
               (std::vector<std::string>{
                   "W " + std::to_string(end + 1) + " 32",
                   "W " + std::to_string(start) + " " + std::to_string(3 * kRecord + 1), "S",
-                  "W " + std::to_string(end + 1) + " 32", "S", "W 1 7", "S",
-                  "W " + std::to_string(start) + " 1", "S", "T " + std::to_string(end + 1), "S"}));
+                  "W " + std::to_string(end + 1) + " 32", "S", "W " + std::to_string(start) + " 1",
+                  "S", "W 1 7", "S", "T " + std::to_string(end + 1), "S"}));
     const std::string& records = recorder.ops[1].data;
     EXPECT_EQ(records[0], '\x1A') << "the first record hides the batch from readers to the end";
     EXPECT_EQ(records[kRecord], ' ');
@@ -74,8 +74,8 @@ TEST(AppendOrder, RecordsThenCountThenFlagsEachFlushed) {
     const std::string note = "QBATCH01" + std::string("\x03\0\0\0\x03\0\0\0 ", 9);
     EXPECT_EQ(recorder.ops[0].data.substr(0, 18), note + '\0') << "three from 3, under way";
     EXPECT_EQ(recorder.ops[3].data.substr(0, 18), note + '\1') << "all on the disk";
-    EXPECT_EQ(recorder.ops[5].data.substr(3), std::string("\x06\0\0\0", 4));
-    EXPECT_EQ(recorder.ops[7].data, " ");
+    EXPECT_EQ(recorder.ops[5].data, " ");
+    EXPECT_EQ(recorder.ops[7].data.substr(3), std::string("\x06\0\0\0", 4));
   }
   EXPECT_EQ(testing::EndOfFileReader::LiveRecordsOf(folder + "VESK.DBF").size(), 6u);
   EXPECT_EQ(testing::ReadTestTable(folder).size(), 6u);
@@ -83,10 +83,10 @@ TEST(AppendOrder, RecordsThenCountThenFlagsEachFlushed) {
 }
 
 // A batch cut short after any of its writes, then opened: the open makes the file byte for byte
-// what it was before the append (when the count had not reached the batch) or what the append
-// would have made of it (when it had), the note gone either way. Opening for reading only
-// changes nothing. An append through a table opened before the cut finishes the batch first, so
-// that its own records do not land behind a 0x1A that hides them.
+// what it was before the append (when no reader could see the batch yet) or what the append
+// would have made of it (once its first record's flag was written), the note gone either way.
+// Opening for reading only changes nothing. An append through a table opened before the cut
+// finishes the batch first, so that its own records do not land behind a 0x1A that hides them.
 TEST(AppendOrder, AnOpenFinishesOrTakesBackABatchCutShort) {
   const std::string folder = testing::MakeTempFolder();
   testing::WriteTestTable(folder, {{"One"}, {"Two"}});
@@ -128,13 +128,15 @@ TEST(AppendOrder, AnOpenFinishesOrTakesBackABatchCutShort) {
     const std::string opened = FileBytes(probe);
     ASSERT_TRUE(opened == before || opened == after) << opened.size() << " bytes";
     (opened == after ? finished : taken_back) += 1;
-    EXPECT_EQ(opened == after, bytes.substr(4, 4) == after.substr(4, 4))
-        << "finished exactly when the count reached the batch";
+    const std::size_t start = kHeader + 2 * kRecord;
+    EXPECT_EQ(opened == after, bytes.size() > start && bytes[start] == ' ')
+        << "finished exactly when the first record's flag was written";
   }
   EXPECT_GT(finished, 1);
   EXPECT_GT(taken_back, 1);
 
-  // Cut after the count's flush: an append through a table already open finishes it first.
+  // Cut after the first record's flag, before the count: an append through a table opened
+  // before the cut finishes the batch first, or its record would go over the batch.
   std::size_t cut = 0;
   for (int flushes = 0; flushes < 3; ++cut) flushes += ops[cut].kind == 'S';
   std::ofstream(probe, std::ios::binary | std::ios::trunc) << before;
@@ -150,9 +152,9 @@ TEST(AppendOrder, AnOpenFinishesOrTakesBackABatchCutShort) {
     std::fstream in_place(probe, std::ios::binary | std::ios::in | std::ios::out);
     in_place << bytes;
   }
-  ASSERT_EQ(testing::EndOfFileReader::LiveRecordsOf(probe).size(), 2u) << "not the state meant";
+  ASSERT_EQ(testing::EndOfFileReader::LiveRecordsOf(probe).size(), 6u) << "not the state meant";
+  ASSERT_EQ(bytes.substr(4, 4), before.substr(4, 4)) << "not the state meant";
   table->Probe();
-  std::string one(kRecord - 1, ' ');
   bool given = false;
   table->AppendRecords([&](std::string& record) {
     if (given) return false;
@@ -161,6 +163,28 @@ TEST(AppendOrder, AnOpenFinishesOrTakesBackABatchCutShort) {
   });
   EXPECT_EQ(testing::EndOfFileReader::LiveRecordsOf(probe).size(), 7u);
   EXPECT_EQ(testing::ReadTestTable(probe_folder).size(), 7u);
+}
+
+// An open while another table of the file is in the middle of a batch (as the window's datasets
+// open while File, Import appends on its worker) leaves the batch to its appender: the append
+// lock tells a batch under way from one a kill left behind.
+TEST(AppendOrder, AnOpenDuringAnAppendLeavesItsBatchAlone) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"One"}});
+  const std::string path = folder + "VESK.DBF";
+  int rows = 0;
+  AppendEntries(folder, [&](std::array<std::string, kEntryFieldCount>& values) {
+    if (rows == 3000) {  // past the first megabyte of records, whose note is in the file
+      EXPECT_EQ(DbfTable::Open(path)->RecordCount(), 1u);
+      EXPECT_EQ(testing::ReadTestTable(folder).size(), 1u);
+    }
+    values[0] = "Row " + std::to_string(rows);
+    return ++rows <= 5000;
+  });
+  const std::vector<testing::TestEntry> all = testing::ReadTestTable(folder);
+  ASSERT_EQ(all.size(), 5001u);
+  EXPECT_EQ(all[2000].name1, "Row 1999");
+  EXPECT_EQ(testing::EndOfFileReader::LiveRecordsOf(path).size(), 5001u);
 }
 
 // A failed append leaves the file byte for byte as it was: no uncounted records after the

@@ -220,7 +220,9 @@ TEST(PowerCut, EveryStateACutCanLeaveOpensWithWhatReturnedAndNoHalfRecords) {
               << "a reader to the end of the file sees part of a batch";
           ++batch_states;
           opened_batches += program == under_way->after;
-          finished_batches += program == under_way->after && untouched != program;
+          // The count written by the open, not by the append.
+          finished_batches +=
+              program == under_way->after && bytes.substr(4, 4) != FileBytes(probe).substr(4, 4);
         }
         if (program == before || (under_way && program == under_way->after)) continue;
         ASSERT_NE(under_way, nullptr) << "a state after the last change differs from it";

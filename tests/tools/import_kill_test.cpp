@@ -109,14 +109,17 @@ TEST(ImportKill, AKilledImportIsWholeOrAbsentForEveryReader) {
 
   std::mt19937 random(20261221);
   int absent = 0, whole_imports = 0, finished = 0, partial = 0, completed_by_open = 0;
+  int mid_append = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string folder = testing::MakeTempFolder();
     std::ofstream(folder + "VESK.DBF", std::ios::binary) << table;
     const pid_t child = StartImport(folder, csv);
-    // Half the kills anywhere in the run, half in its second half, where the table is written.
-    const long at = round % 2 == 0 ? static_cast<long>(random() % whole_us)
-                                   : whole_us / 2 + static_cast<long>(random() % (whole_us / 2));
+    // A third of the kills anywhere in the run, the others in its last 45 %, where the table is
+    // written.
+    const long late = whole_us * 45 / 100;
+    const long at = round % 3 == 0 ? static_cast<long>(random() % whole_us)
+                                   : whole_us - late + static_cast<long>(random() % late);
     int status = 0;
     std::this_thread::sleep_for(std::chrono::microseconds(at));
     kill(child, SIGKILL);
@@ -124,6 +127,9 @@ TEST(ImportKill, AKilledImportIsWholeOrAbsentForEveryReader) {
     finished += WIFEXITED(status);
 
     const int raw = EndOfFileCount(folder);
+    const std::string left = testing::FileBytes(folder + "VESK.DBF");
+    const std::string raw_count = left.substr(4, 4);
+    mid_append += left != table && left != imported;
     EXPECT_TRUE(raw == 0 || raw == kRows) << raw << " rows for a reader to the end of the file";
     // Either of ours may be the first to open the table again.
     int tool = 0, engine = 0;
@@ -144,12 +150,14 @@ TEST(ImportKill, AKilledImportIsWholeOrAbsentForEveryReader) {
     const bool in_part = (raw != 0 && raw != kRows) || (engine != 0 && engine != kRows) ||
                          (tool != 0 && tool != kRows);
     (in_part ? partial : engine == 0 ? absent : whole_imports) += 1;
-    completed_by_open += raw == 0 && engine == kRows;
+    completed_by_open +=
+        engine == kRows && raw_count != testing::FileBytes(folder + "VESK.DBF").substr(4, 4);
   }
   std::printf(
-      "%d kills in a %ld ms import: %d left part of it, %d none of it, %d all of it (%d had "
-      "finished, %d were finished by the next open)\n",
-      kRounds, whole_us / 1000, partial, absent, whole_imports, finished, completed_by_open);
+      "%d kills in a %ld ms import, %d of them while it wrote the table: %d left part of it, %d "
+      "none of it, %d all of it (%d had finished, %d were finished by the next open)\n",
+      kRounds, whole_us / 1000, mid_append, partial, absent, whole_imports, finished,
+      completed_by_open);
 }
 
 }  // namespace
