@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "toolkit/Application.h"
+#include "toolkit/HelpTopics.h"
 #include "toolkit/HelpViewer.h"
 #include "toolkit/MessageBoxes.h"
 
@@ -85,6 +86,12 @@ class HelpTest : public QObject {
       QCOMPARE(HelpViewer::Current()->windowTitle(), QStringLiteral("Quillory Help - ") + title);
     }
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
+    // Every topic the program names (HelpTopics.h) is one of these pages.
+    for (const HelpTopic topic : kHelpTopics) {
+      QVERIFY2(std::any_of(topics.begin(), topics.end(),
+                           [&](const auto& page) { return page.first == TopicNumber(topic); }),
+               qPrintable(QString::number(TopicNumber(topic))));
+    }
 
     // The contents page links to every other topic, and a link opens its page.
     ShowHelpTopic(1);
