@@ -76,6 +76,8 @@ void MainWindow::SetUpWindow() {
   setWindowTitle(QStringLiteral("Mervane"));
   // The caption is painted in the title bar; task bars and window switchers show the program.
   SetPlatformTitle(Application::Instance().Title());
+  // A vCard or CSV file dropped on the window opens its import, a book's folder that book.
+  setAcceptDrops(true);
   QPalette window_palette = palette();
   window_palette.setColor(QPalette::WindowText, Qt::black);
   setPalette(window_palette);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QStringList>
+#include <QUrl>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 namespace quillory {
 
 class BrowsingContext;
+class Registry;
 class DataSource;
 class DBGrid;
 class FindDialog;
@@ -97,6 +99,16 @@ class MainWindow : public FramedWindow {
 
   // File and Help menus.
   void Open1Click();
+  // Opens the book in `folder` (ending in a separator) as File, Open does once a file is chosen,
+  // and records it as Open does. Raises the engine's error when the folder holds no usable table.
+  void OpenBook(const QString& folder);
+  // Paths named on the command line or dropped on the window (Books.cpp): a folder, or a .dbf file
+  // in one, opens that book; a .vcf, .vcard or .csv file opens its import. A dropped book is
+  // opened only after the user says yes.
+  enum class GivenBy { kCommandLine, kDrop };
+  void OpenGivenPaths(const QStringList& paths, GivenBy given_by);
+  // Whether the dropped URLs name something OpenGivenPaths takes.
+  static bool TakesDroppedUrls(const QList<QUrl>& urls);
   void PrintSetup1Click();
   void Print1Click();
   void Exit1Click();
@@ -127,6 +139,9 @@ class MainWindow : public FramedWindow {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -142,6 +157,10 @@ class MainWindow : public FramedWindow {
   void CreateCaption();
 
   void SelectTabForLetter(char letter);
+  // Open's steps once a folder is known: both datasets closed, moved and opened again.
+  void MoveDatasetsTo(const std::string& folder);
+  // Writes Database from Query1's folder and notes it for close.
+  void StoreDatabase(Registry& settings);
   // The command tables of every folder, and running the row of that name on the context.
   static std::vector<MenuCommandTable> CommandTables();
   void RunCommand(const char* object_name);

@@ -96,21 +96,36 @@ void MainWindow::Open1Click() {
   OpenDialog1->selectFile(QString());
   if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
     // Only the folder of the chosen file counts; the table there is always VESK.DBF.
-    std::string folder = ToFolder(FolderOf(OpenDialog1->selectedFiles().first()));
-    Query1.Close();
-    Table1.Close();
-    Query1.SetDatabaseName(folder);
-    SetUpTable1(Table1, folder);
-    // Query1 keeps its text, normally the selected letter's query.
-    Query1.Open();
-    Table1.Open();
+    MoveDatasetsTo(ToFolder(FolderOf(OpenDialog1->selectedFiles().first())));
   }
   // Written after a cancel too; a failed open above leaves the stored folder alone.
+  StoreDatabase(settings);
+  settings.CloseKey();
+}
+
+void MainWindow::OpenBook(const QString& folder) {
+  Registry settings;
+  settings.OpenKey(kSettingsKeyName, true);
+  MoveDatasetsTo(ToFolder(folder));
+  StoreDatabase(settings);
+  settings.CloseKey();
+}
+
+void MainWindow::MoveDatasetsTo(const std::string& folder) {
+  Query1.Close();
+  Table1.Close();
+  Query1.SetDatabaseName(folder);
+  SetUpTable1(Table1, folder);
+  // Query1 keeps its text, normally the selected letter's query.
+  Query1.Open();
+  Table1.Open();
+}
+
+void MainWindow::StoreDatabase(Registry& settings) {
   settings.WriteString(kSection, kDatabase, FromFolder(Query1.DatabaseName()));
   if (!settings_known_.contains(kDatabase)) {
     settings_known_ << kDatabase;
   }
-  settings.CloseKey();
 }
 
 }  // namespace quillory

@@ -103,8 +103,8 @@ void CardValues(const VCard& card, std::vector<ContactValue>& values) {
       std::vector<std::string> name = SplitStructured(p.value, v21, " ");
       name.resize(3);
       add(p, Role::kSurname, name[0].find_first_not_of(' ') == std::string::npos ? "" : name[0]);
-      add(p, Role::kGiven, name[1]);
-      add(p, Role::kMiddle, name[2]);
+      add(p, Role::kGiven, std::move(name[1]));
+      add(p, Role::kMiddle, std::move(name[2]));
     } else if (p.name == "FN") {
       add(p, Role::kDisplayName, UnescapeText(p.value, v21));
     } else if (p.name == "ORG") {
@@ -116,13 +116,13 @@ void CardValues(const VCard& card, std::vector<ContactValue>& values) {
                           : p.HasType("home") ? Place::kHome
                           : p.HasType("work") ? Place::kWork
                                               : Place::kOther;
-      add(p, Role::kStreet, address[2], place, group);
-      add(p, Role::kStreet2, address[1], place, group);
-      add(p, Role::kStreet2, address[0], place, group);  // a post office box
-      add(p, Role::kTown, address[3], place, group);
-      add(p, Role::kRegion, address[4], place, group);
-      add(p, Role::kPostcode, address[5], place, group);
-      add(p, Role::kCountry, address[6], place, group);
+      add(p, Role::kStreet, std::move(address[2]), place, group);
+      add(p, Role::kStreet2, std::move(address[1]), place, group);
+      add(p, Role::kStreet2, std::move(address[0]), place, group);  // a post office box
+      add(p, Role::kTown, std::move(address[3]), place, group);
+      add(p, Role::kRegion, std::move(address[4]), place, group);
+      add(p, Role::kPostcode, std::move(address[5]), place, group);
+      add(p, Role::kCountry, std::move(address[6]), place, group);
     } else if (p.name == "TEL") {
       const Role role = IsFaxTel(p) ? Role::kFax : IsVoiceTel(p) ? Role::kPhone
                                                                  : Role::kOtherNumber;

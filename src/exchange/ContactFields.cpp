@@ -18,24 +18,32 @@ bool HasText(std::string_view text) {
 // The order in which numbers are chosen for PHONE and FAX, and addresses for the address fields.
 int PhoneRank(Place place) {
   switch (place) {
-    case Place::kHome: return 0;
-    case Place::kWork: return 1;
-    case Place::kMobile: return 2;
+    case Place::kHome:
+      return 0;
+    case Place::kWork:
+      return 1;
+    case Place::kMobile:
+      return 2;
     case Place::kPreferred:
     case Place::kOther:
-    case Place::kPager: return 3;
+    case Place::kPager:
+      return 3;
   }
   return 3;
 }
 
 int AddressRank(Place place) {
   switch (place) {
-    case Place::kPreferred: return 0;
-    case Place::kHome: return 1;
-    case Place::kWork: return 2;
+    case Place::kPreferred:
+      return 0;
+    case Place::kHome:
+      return 1;
+    case Place::kWork:
+      return 2;
     case Place::kMobile:
     case Place::kOther:
-    case Place::kPager: return 3;
+    case Place::kPager:
+      return 3;
   }
   return 3;
 }
@@ -45,44 +53,57 @@ const char* NumberLabel(Role role, Place place) {
     return place == Place::kHome ? "Home fax" : place == Place::kWork ? "Work fax" : "Fax";
   }
   switch (place) {
-    case Place::kHome: return "Home phone";
-    case Place::kWork: return "Work phone";
-    case Place::kMobile: return "Mobile";
-    case Place::kPager: return "Pager";
+    case Place::kHome:
+      return "Home phone";
+    case Place::kWork:
+      return "Work phone";
+    case Place::kMobile:
+      return "Mobile";
+    case Place::kPager:
+      return "Pager";
     case Place::kPreferred:
-    case Place::kOther: return "Phone";
+    case Place::kOther:
+      return "Phone";
   }
   return "Phone";
 }
 
 const char* AddressLabel(Place place) {
   switch (place) {
-    case Place::kHome: return "Home address";
-    case Place::kWork: return "Work address";
+    case Place::kHome:
+      return "Home address";
+    case Place::kWork:
+      return "Work address";
     case Place::kPreferred:
     case Place::kMobile:
     case Place::kOther:
-    case Place::kPager: return "Address";
+    case Place::kPager:
+      return "Address";
   }
   return "Address";
 }
 
 const char* PlaceText(Place place) {
   switch (place) {
-    case Place::kPreferred: return "preferred";
-    case Place::kHome: return "home";
-    case Place::kWork: return "work";
-    case Place::kMobile: return "mobile";
-    case Place::kOther: return "other";
-    case Place::kPager: return "pager";
+    case Place::kPreferred:
+      return "preferred";
+    case Place::kHome:
+      return "home";
+    case Place::kWork:
+      return "work";
+    case Place::kMobile:
+      return "mobile";
+    case Place::kOther:
+      return "other";
+    case Place::kPager:
+      return "pager";
   }
   return "other";
 }
 
 // The best of the values of one role by rank, first in order among equals; nullptr when none
 // has text.
-const ContactValue* Best(const std::vector<ContactValue>& values, Role role,
-                         int (*rank)(Place)) {
+const ContactValue* Best(const std::vector<ContactValue>& values, Role role, int (*rank)(Place)) {
   const ContactValue* best = nullptr;
   for (const ContactValue& v : values) {
     if (v.role != role || (!HasText(v.value) && v.fault.empty())) continue;
@@ -102,9 +123,7 @@ struct Address {
   const ContactValue* postcode = nullptr;
   const ContactValue* country = nullptr;
 
-  bool Placeable() const {
-    return street || !street2.empty() || town || region || postcode;
-  }
+  bool Placeable() const { return street || !street2.empty() || town || region || postcode; }
   // Every part on one line, for an extra.
   std::string Text() const {
     std::string text;
@@ -225,8 +244,7 @@ bool PutContact(const std::vector<ContactValue>& values, EntryChecker& checker, 
   }
   // A contact known by a given name only (a phone's "Mum"): the name shown is that name, and it
   // is listed once, under its letter, not twice.
-  const bool given_is_shown =
-      name_from_shown && JoinLines(shown->value, " ") == given_names;
+  const bool given_is_shown = name_from_shown && JoinLines(shown->value, " ") == given_names;
   if (!given[kName2] && first_given && !given_is_shown) {
     ContactValue joined = *first_given;
     joined.value = given_names;
@@ -244,9 +262,13 @@ bool PutContact(const std::vector<ContactValue>& values, EntryChecker& checker, 
   for (const Address& a : addresses) {
     if (&a == chosen) continue;
     checker.Extra(ExtraKind::kAddress, AddressLabel(a.place), a.Text(),
-                  (a.street ? a.street : a.town ? a.town : a.postcode ? a.postcode
-                                                  : a.country ? a.country : a.region ? a.region
-                                                  : a.street2.front())->line);
+                  (a.street     ? a.street
+                   : a.town     ? a.town
+                   : a.postcode ? a.postcode
+                   : a.country  ? a.country
+                   : a.region   ? a.region
+                                : a.street2.front())
+                      ->line);
   }
   if (chosen) {
     if (chosen->street && !given[kStreet]) put_joined(*chosen->street, kStreet);
@@ -265,8 +287,7 @@ bool PutContact(const std::vector<ContactValue>& values, EntryChecker& checker, 
     if (chosen->town && !given[kTown]) put_joined(*chosen->town, kTown);
     if (chosen->postcode && !given[kPostcode]) put_joined(*chosen->postcode, kPostcode);
     if (chosen->country) {
-      checker.Extra(ExtraKind::kCountry, "Country", chosen->country->value,
-                    chosen->country->line);
+      checker.Extra(ExtraKind::kCountry, "Country", chosen->country->value, chosen->country->line);
     }
   }
 
@@ -336,36 +357,57 @@ std::string RoleText(const ColumnRole& r) {
   const std::string place = PlaceText(r.place);
   const bool labelled = r.label_column >= 0;
   switch (r.role) {
-    case Role::kNone: return "not imported";
-    case Role::kField: return std::string(kEntryFields[r.field].name);
-    case Role::kNotes: return "NOTES1..NOTES3";
-    case Role::kSurname: return "NAME1 (surname)";
-    case Role::kCompany: return "NAME1 when no surname (firm)";
-    case Role::kDisplayName: return "NAME1 when no surname or firm (name shown)";
-    case Role::kGiven: return "NAME2 (given names)";
-    case Role::kMiddle: return "NAME2 (further given names)";
-    case Role::kStreet: return "STREET (" + place + " address)";
-    case Role::kStreet2: return "AREA (" + place + " address)";
-    case Role::kTown: return "TOWN (" + place + " address)";
-    case Role::kRegion: return "AREA when no second street line (" + place + " address)";
-    case Role::kPostcode: return "POSTCODE (" + place + " address)";
-    case Role::kCountry: return "extra: country";
+    case Role::kNone:
+      return "not imported";
+    case Role::kField:
+      return std::string(kEntryFields[r.field].name);
+    case Role::kNotes:
+      return "NOTES1..NOTES3";
+    case Role::kSurname:
+      return "NAME1 (surname)";
+    case Role::kCompany:
+      return "NAME1 when no surname (firm)";
+    case Role::kDisplayName:
+      return "NAME1 when no surname or firm (name shown)";
+    case Role::kGiven:
+      return "NAME2 (given names)";
+    case Role::kMiddle:
+      return "NAME2 (further given names)";
+    case Role::kStreet:
+      return "STREET (" + place + " address)";
+    case Role::kStreet2:
+      return "AREA (" + place + " address)";
+    case Role::kTown:
+      return "TOWN (" + place + " address)";
+    case Role::kRegion:
+      return "AREA when no second street line (" + place + " address)";
+    case Role::kPostcode:
+      return "POSTCODE (" + place + " address)";
+    case Role::kCountry:
+      return "extra: country";
     case Role::kPhone:
       if (labelled) return "PHONE or FAX, as its label says";
       switch (r.place) {
-        case Place::kHome: return "PHONE (home number)";
-        case Place::kWork: return "PHONE when no home number";
-        case Place::kMobile: return "PHONE when no home or work number";
+        case Place::kHome:
+          return "PHONE (home number)";
+        case Place::kWork:
+          return "PHONE when no home number";
+        case Place::kMobile:
+          return "PHONE when no home or work number";
         case Place::kPreferred:
         case Place::kOther:
-        case Place::kPager: return "PHONE when no home, work or mobile number";
+        case Place::kPager:
+          return "PHONE when no home, work or mobile number";
       }
       return "PHONE";
     case Role::kFax:
       return r.place == Place::kHome ? "FAX (home fax)" : "FAX when no home fax";
-    case Role::kOtherNumber: return "extra: further number";
-    case Role::kEmail: return "extra: e-mail";
-    case Role::kLabel: return "the kind of its group's number or address";
+    case Role::kOtherNumber:
+      return "extra: further number";
+    case Role::kEmail:
+      return "extra: e-mail";
+    case Role::kLabel:
+      return "the kind of its group's number or address";
   }
   return "not imported";
 }

@@ -62,8 +62,7 @@ const Heading kHeadings[] = {
     {"Weitere Vornamen", Role::kMiddle},
     {"Nachname", Role::kSurname},
     {"Anzeigename", Role::kDisplayName},
-    {"Firma", Role::kCompany},
-    {"Organisation", Role::kCompany},
+    {"Firma", Role::kCompany},  // "Organisation" is German too
     // Addresses.
     {"Home Address", Role::kStreet, kHome, kHomeGroup},
     {"Home Street", Role::kStreet, kHome, kHomeGroup},
@@ -300,8 +299,7 @@ void DecodeCsvText(std::string_view bytes, const std::string& source, CsvText& o
     if (bytes[i] == '\0') ++(i % 2 ? odd_zeros : even_zeros);
   }
   if (probe >= 4 && (odd_zeros > probe / 4 || even_zeros > probe / 4)) {
-    throw AppError(source + ": the text is UTF-16 (" +
-                   (odd_zeros > even_zeros ? "little" : "big") +
+    throw AppError(source + ": the text is UTF-16 (" + (odd_zeros > even_zeros ? "little" : "big") +
                    "-endian) without a byte order mark; save it as UTF-8, or as UTF-16 with one");
   }
   if (IsValidUtf8(bytes)) {
@@ -312,8 +310,7 @@ void DecodeCsvText(std::string_view bytes, const std::string& source, CsvText& o
   // Not UTF-8: the Windows code page that "ANSI" spreadsheets and mail programs save in.
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D ||
-        byte == 0) {
+    if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D || byte == 0) {
       const auto line = 1 + std::count(bytes.begin(), bytes.begin() + static_cast<long>(i), '\n');
       throw AppError(source + ": line " + std::to_string(line) + ": byte " + ByteText(byte) +
                      " is a character of neither UTF-8 nor Windows-1252; save the file as UTF-8");

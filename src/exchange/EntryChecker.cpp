@@ -13,12 +13,18 @@ bool IsNumberField(int field) { return field == kPhone || field == kFax; }
 
 int ExtraRank(ExtraKind kind) {
   switch (kind) {
-    case ExtraKind::kEmail: return 0;
-    case ExtraKind::kNumber: return 1;
-    case ExtraKind::kOrganisation: return 2;
-    case ExtraKind::kAddress: return 3;
-    case ExtraKind::kCountry: return 4;
-    case ExtraKind::kRegion: return 5;
+    case ExtraKind::kEmail:
+      return 0;
+    case ExtraKind::kNumber:
+      return 1;
+    case ExtraKind::kOrganisation:
+      return 2;
+    case ExtraKind::kAddress:
+      return 3;
+    case ExtraKind::kCountry:
+      return 4;
+    case ExtraKind::kRegion:
+      return 5;
   }
   return 5;
 }
@@ -35,9 +41,9 @@ std::string CompactNumber(std::string_view utf8) {
   for (std::size_t at = 0; at < number.size();) {
     std::size_t length = 1;
     const char32_t cp = CodePointAt(number, at, &length);
-    const bool drop = cp == ' ' || cp == '-' || cp == '.' || cp == '/' || cp == '(' ||
-                      cp == ')' || cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200A) ||
-                      cp == 0x202F || (cp >= 0x2010 && cp <= 0x2013);
+    const bool drop = cp == ' ' || cp == '-' || cp == '.' || cp == '/' || cp == '(' || cp == ')' ||
+                      cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
+                      (cp >= 0x2010 && cp <= 0x2013);
     if (!drop) out.append(number, at, length);
     at += length;
   }
@@ -191,8 +197,8 @@ std::optional<std::string> EntryChecker::Convert(int field, std::string_view ori
           for (std::size_t k = 0; k < nearest->size();) {
             std::size_t n = 1;
             const char32_t inner = CodePointAt(*nearest, k, &n);
-            std::optional<std::string_view> second = inner < 0x80 ? std::nullopt
-                                                                   : SubstituteFor(inner);
+            std::optional<std::string_view> second =
+                inner < 0x80 ? std::nullopt : SubstituteFor(inner);
             plainer += second ? *second : nearest->substr(k, n);
             k += n;
           }
@@ -246,7 +252,7 @@ bool EntryChecker::Put(int field, std::string_view origin, int line, std::string
       return false;
     }
     Report(check_.compacted, At(line) + Subject(field, origin) + ": '" + ShortName(utf8) +
-                         "' stored as '" + compact + "'");
+                                 "' stored as '" + compact + "'");
     bytes = std::move(compact_bytes);
   }
   if (bytes->size() > width) {
@@ -254,15 +260,16 @@ bool EntryChecker::Put(int field, std::string_view origin, int line, std::string
     // message counts bytes there, and a cut never splits a character.
     const std::string unit = IsUtf8(text_.CodePage()) ? " bytes" : " characters";
     if (!options_.truncate) {
-      ValueFault(field, origin, line,
-                 std::to_string(bytes->size()) + unit + ", longer than its " +
-                     std::to_string(width));
+      ValueFault(
+          field, origin, line,
+          std::to_string(bytes->size()) + unit + ", longer than its " + std::to_string(width));
       ++check_.too_long;
       return false;
     }
     const std::size_t cut = CharacterCut(*bytes, width, text_.CodePage());
     Report(check_.shortened, At(line) + Subject(field, origin) + ": shortened from " +
-                         std::to_string(bytes->size()) + " to " + std::to_string(cut) + unit);
+                                 std::to_string(bytes->size()) + " to " + std::to_string(cut) +
+                                 unit);
     bytes->resize(cut);
   }
   if (!substituted.empty()) {
@@ -319,8 +326,7 @@ bool EntryChecker::PutNotes(std::string_view origin, int line, std::string_view 
   return true;
 }
 
-void EntryChecker::Extra(ExtraKind kind, std::string_view label, std::string_view utf8,
-                         int line) {
+void EntryChecker::Extra(ExtraKind kind, std::string_view label, std::string_view utf8, int line) {
   ++extra_counts_[static_cast<std::size_t>(kind)];
   if (options_.keep_extras) {
     extras_.push_back({kind, std::string(label) + ": " + JoinLines(utf8, ", "), line});
@@ -339,9 +345,10 @@ void EntryChecker::Accept(EntryValues& entry) {
   if (!extras_.empty()) {
     const std::size_t width = static_cast<std::size_t>(kEntryFields[kNotes1].width);
     // What a user reaches for first goes first: e-mail addresses, then numbers, then the rest.
-    std::stable_sort(extras_.begin(), extras_.end(), [](const PendingExtra& a, const PendingExtra& b) {
-      return ExtraRank(a.kind) < ExtraRank(b.kind);
-    });
+    std::stable_sort(extras_.begin(), extras_.end(),
+                     [](const PendingExtra& a, const PendingExtra& b) {
+                       return ExtraRank(a.kind) < ExtraRank(b.kind);
+                     });
     int free_line = 0;
     for (const auto& [kind, text, line] : extras_) {
       while (free_line < kNoteLines && !entry[kNotes1 + free_line].empty()) ++free_line;
@@ -350,8 +357,8 @@ void EntryChecker::Accept(EntryValues& entry) {
           free_line < kNoteLines ? Convert(-1, "", line, text, false, &used) : std::nullopt;
       if (!bytes || bytes->size() > width) {
         const char* why = free_line == kNoteLines ? ": no room for '"
-                          : bytes ? ": too long for a notes line: '"
-                                  : ": has characters the table cannot hold: '";
+                          : bytes                 ? ": too long for a notes line: '"
+                                                  : ": has characters the table cannot hold: '";
         check_.unkept_extras.Add(At(line) + EntryName() + why + ShortName(text) + "'");
         continue;
       }

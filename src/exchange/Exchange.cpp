@@ -249,7 +249,8 @@ ImportCheck CheckImport(std::string_view text, const std::string& source, Exchan
   ImportCheck check;
   // A CSV row is at least a line and a card at least four; their values are less than the text.
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  check.entries.Reserve(format == ExchangeFormat::kCsv ? lines : lines / 4, text.size() / 2);
+  check.entries.Reserve(format == ExchangeFormat::kCsv ? lines : lines / 4,
+                        format == ExchangeFormat::kCsv ? text.size() : text.size() / 2);
   EntryChecker checker(check, code_page, options, source);
   try {
     const bool finished = format == ExchangeFormat::kCsv

@@ -52,14 +52,14 @@ std::size_t FindUnquoted(std::string_view text, char stop, std::size_t from = 0)
   return std::string_view::npos;
 }
 
-// Splits at the separators that are not inside double quotes.
-std::vector<std::string_view> SplitUnquoted(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
+// Splits at the separators that are not inside double quotes, into parts.
+void SplitUnquoted(std::string_view text, char separator, std::vector<std::string_view>& parts) {
+  parts.clear();
   std::size_t start = 0;
   for (;;) {
     const std::size_t at = FindUnquoted(text, separator, start);
     parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
-    if (at == std::string_view::npos) return parts;
+    if (at == std::string_view::npos) return;
     start = at + 1;
   }
 }
@@ -167,7 +167,6 @@ bool VCardReader::Next(VCard& card) {
   if (!EqualsIgnoringCase(TrimBlanks(line.text), "BEGIN:VCARD")) {
     Fail(line.number, "text outside a card (a card begins with BEGIN:VCARD)");
   }
-  card.properties.clear();  // keeps its room for the next card
   card.version.clear();
   card.number = ++cards_;
   card.line = line.number;
@@ -198,6 +197,7 @@ bool VCardReader::Next(VCard& card) {
   }
   const bool v21 = card.IsVersion21();
 
+  std::size_t used = 0;  // of card.properties
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (IsBlank(lines[i].text)) continue;
     const int first_line = lines[i].number;
@@ -224,10 +224,17 @@ bool VCardReader::Next(VCard& card) {
       }
       logical = logical_;
     }
-    VCardProperty& property = card.properties.emplace_back();
+    // The card's earlier properties are reused for their room.
+    if (used == card.properties.size()) card.properties.emplace_back();
+    VCardProperty& property = card.properties[used++];
+    property.name.clear();
+    property.params.clear();
+    property.value.clear();
+    property.fault.clear();
     ParseProperty(logical, first_line, v21, property);
     property.line = first_line;
   }
+  card.properties.resize(used);
   return true;
 }
 
@@ -236,7 +243,8 @@ void VCardReader::ParseProperty(std::string_view logical, int line, bool v21,
   const std::size_t colon = FindUnquoted(logical, ':');
   if (colon == std::string::npos) Fail(line, "not a property (NAME:value) inside a card");
   const std::string_view head = logical.substr(0, colon);
-  const std::vector<std::string_view> parts = SplitUnquoted(head, ';');
+  std::vector<std::string_view>& parts = parts_;
+  SplitUnquoted(head, ';', parts);
   std::string_view name = TrimBlanks(parts[0]);
   if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) {
     name = name.substr(dot + 1);
@@ -256,9 +264,9 @@ void VCardReader::ParseProperty(std::string_view logical, int line, bool v21,
       param.values.push_back(std::string(part));
     } else {
       param.name = ToUpperAscii(TrimBlanks(part.substr(0, equals)));
-      for (std::string_view value : SplitUnquoted(part.substr(equals + 1), ',')) {
-        param.values.push_back(ParamValue(value));
-      }
+      std::vector<std::string_view> values;
+      SplitUnquoted(part.substr(equals + 1), ',', values);
+      for (std::string_view value : values) param.values.push_back(ParamValue(value));
     }
     property.params.push_back(std::move(param));
   }

@@ -74,6 +74,7 @@ class VCardReader {
 
   std::vector<Line> lines_;  // the current card's, kept for their room
   std::string logical_;      // a property folded over several lines, joined
+  std::vector<std::string_view> parts_;  // of the property being read
   std::string utf8_;  // the text converted from UTF-16, when it was that
   std::string_view text_;
   std::string file_name_;

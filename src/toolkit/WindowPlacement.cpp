@@ -1,25 +1,86 @@
 #include "toolkit/WindowPlacement.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QWindow>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace quillory {
 
 namespace {
 
+// QT_LOGGING_RULES="quillory.placement.debug=true" shows every placement and what it was based on.
+Q_LOGGING_CATEGORY(lcPlacement, "quillory.placement", QtWarningMsg)
+
+QString Text(const QRect& r) {
+  return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 // Set on a window that places itself, so that the dialogs' centring leaves it alone.
 constexpr char kPlacesItself[] = "quillory_places_itself";
+
+// The frame's extents that an X11 window manager has set on the window (_NET_FRAME_EXTENTS),
+// read from the X server: Qt's own idea of the frame may stay at what it saw while the window
+// manager was still reparenting the window (1 x 1 pixels). Nothing while there are none.
+std::optional<QMargins> X11FrameExtents(QWidget* window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || window->windowHandle() == nullptr) return std::nullopt;
+  xcb_connection_t* connection = x11->connection();
+  static xcb_atom_t atom = XCB_ATOM_NONE;
+  if (atom == XCB_ATOM_NONE) {
+    static const char kName[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr);
+    if (reply == nullptr) return std::nullopt;
+    atom = reply->atom;
+    free(reply);
+    if (atom == XCB_ATOM_NONE) return std::nullopt;
+  }
+  const auto id = static_cast<xcb_window_t>(window->windowHandle()->winId());
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, id, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+  if (reply == nullptr) return std::nullopt;
+  std::optional<QMargins> extents;
+  if (reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    extents = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));  // left, right, top, bottom
+  }
+  free(reply);
+  return extents;
+}
+
+// Whether the window manager's frame around the window is known yet.
+bool Framed(QWidget* window) {
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    return X11FrameExtents(window).has_value();
+  const QRect frame = window->frameGeometry();
+  return frame != window->geometry() && frame.contains(window->geometry());
+}
+
+// The window's outer frame on the screen, as far as it is known.
+QRect FrameOf(QWidget* window) {
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (std::optional<QMargins> extents = X11FrameExtents(window))
+      return window->geometry().marginsAdded(*extents);
+  }
+  return window->frameGeometry();
+}
 
 QRect AreaOf(QScreen* screen) { return screen->availableGeometry(); }
 
 QRect CentredFrame(QWidget* window, QScreen* screen) {
-  QRect frame = window->frameGeometry();
+  QRect frame = FrameOf(window);
   frame.moveCenter(AreaOf(screen).center());
   return KeptInside(frame, AreaOf(screen));
 }
@@ -33,8 +94,8 @@ QScreen* ScreenOf(QWidget* window) {
 // else, of those places and the area's corners, the one that covers the least of the owner.
 QRect FrameBeside(QWidget* window, QWidget* owner) {
   const QRect area = AreaOf(ScreenOf(owner));
-  const QRect o = owner->frameGeometry();
-  const QSize size = window->frameGeometry().size();
+  const QRect o = FrameOf(owner);
+  const QSize size = FrameOf(window).size();
   constexpr int kGap = 8;
   const QPoint candidates[] = {
       {o.left(), o.bottom() + 1 + kGap},
@@ -60,46 +121,104 @@ QRect FrameBeside(QWidget* window, QWidget* owner) {
   return best;
 }
 
-// Waits until the window manager has framed the window (its first exposure, or a move that
+// Moves the window so that its frame's top-left corner comes to the frame's: the client area goes
+// where the frame's extents put it (Qt's own move would go by its own idea of the frame).
+void MoveFrameTo(QWidget* window, const QRect& frame) {
+  const QRect now = FrameOf(window);
+  const QPoint client = frame.topLeft() + (window->geometry().topLeft() - now.topLeft());
+  window->setGeometry(QRect(client, window->size()));
+}
+
+// Waits until the window manager has framed the window (seen on an event of the window, or by
 // follows) and places it again by that frame, if it still stands where it was put. Depending on
 // the window's gravity the window manager keeps either the client area or the frame at the place
-// asked for; either counts as not moved.
+// asked for; either counts as not moved. A dialog whose size settles a moment after it is shown
+// is placed again for its new size, as long as it stands where it was placed.
 class FramePlacer : public QObject {
  public:
   FramePlacer(QWidget* window, std::function<QRect()> place)
-      : QObject(window->windowHandle()),
-        window_(window),
-        place_(std::move(place)),
-        placed_(window->geometry().topLeft()) {
+      : QObject(window->windowHandle()), window_(window), place_(std::move(place)) {
     window->windowHandle()->installEventFilter(this);
+    // The frame may become known without an event of the window's own (the window manager
+    // only sets its extents): look again now and then.
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this] { Check(QStringLiteral("poll")); });
+    poll->start(40);
     // A platform that never frames the window (or never shows it) ends the wait.
     QTimer::singleShot(2000, this, [this] { deleteLater(); });
   }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Expose && event->type() != QEvent::Move) return false;
-    if (!window_ || !window_->isVisible() || window_->frameGeometry() == window_->geometry())
-      return false;
-    if (window_->geometry().topLeft() == placed_ || window_->pos() == placed_)
-      window_->move(place_().topLeft());
-    watched->removeEventFilter(this);
-    deleteLater();
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize)
+      Check(QString::number(int(type)));
     return false;
   }
 
  private:
+  void Check(const QString& why) {
+    if (!window_ || !window_->isVisible() || !Framed(window_)) return;
+    const QRect frame = FrameOf(window_);
+    if (!framed_) {
+      framed_ = true;
+      qCDebug(lcPlacement) << window_->windowTitle() << "framed (" << why << ")" << Text(frame);
+      Place();
+    } else if (frame.topLeft() == placed_frame_.topLeft() && frame.size() != placed_frame_.size()) {
+      qCDebug(lcPlacement) << window_->windowTitle() << "resized (" << why << ")" << Text(frame);
+      Place();
+    }
+  }
+
+  void Place() {
+    placed_frame_ = place_();
+    qCDebug(lcPlacement) << window_->windowTitle() << "placed again at" << Text(placed_frame_);
+    if (FrameOf(window_).topLeft() != placed_frame_.topLeft()) MoveFrameTo(window_, placed_frame_);
+  }
+
   QPointer<QWidget> window_;
   std::function<QRect()> place_;
-  QPoint placed_;
+  bool framed_ = false;
+  QRect placed_frame_;
+};
+
+void PlaceByFrame(QWidget* window, const std::function<QRect()>& place);
+
+// Waits for a window's first showing, then places it.
+class ShowWaiter : public QObject {
+ public:
+  ShowWaiter(QWidget* window, std::function<QRect()> place)
+      : QObject(window), place_(std::move(place)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      watched->removeEventFilter(this);
+      PlaceByFrame(static_cast<QWidget*>(watched), place_);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  std::function<QRect()> place_;
 };
 
 // Moves the window's frame to place(), now and once more when it has been framed.
 void PlaceByFrame(QWidget* window, const std::function<QRect()>& place) {
   if (!PlatformPlacesWindows()) return;
-  window->move(place().topLeft());
-  if (window->windowHandle() != nullptr && window->frameGeometry() == window->geometry())
+  const QRect frame = place();
+  qCDebug(lcPlacement) << window->windowTitle() << "placed at" << Text(frame) << "framed"
+                       << Framed(window);
+  MoveFrameTo(window, frame);
+  if (window->windowHandle() == nullptr) {
+    // Placed before it was first shown: placed again once it is, and watched from there.
+    new ShowWaiter(window, place);
+  } else if (!Framed(window)) {
     new FramePlacer(window, place);
+  }
 }
 
 // Centres each dialog the first time it is shown.
@@ -166,16 +285,14 @@ void CentreOnScreen(QWidget* window, QScreen* screen) {
   if (screen == nullptr) screen = ScreenOf(window);
   if (screen == nullptr) return;
   QPointer<QScreen> on(screen);
-  PlaceByFrame(window,
-               [window, on] { return on ? CentredFrame(window, on) : window->frameGeometry(); });
+  PlaceByFrame(window, [window, on] { return on ? CentredFrame(window, on) : FrameOf(window); });
 }
 
 void PlaceBeside(QWidget* window, QWidget* owner) {
   window->setProperty(kPlacesItself, true);
   if (ScreenOf(owner) == nullptr) return;
   QPointer<QWidget> by(owner);
-  PlaceByFrame(window,
-               [window, by] { return by ? FrameBeside(window, by) : window->frameGeometry(); });
+  PlaceByFrame(window, [window, by] { return by ? FrameBeside(window, by) : FrameOf(window); });
 }
 
 void CentreDialogsWhenShown() {

@@ -35,9 +35,12 @@ constexpr int kGuess = 1000;
 
 QString SeparatorName(char separator) {
   switch (separator) {
-    case ';': return QStringLiteral("semicolons");
-    case '\t': return QStringLiteral("tabs");
-    default: return QStringLiteral("commas");
+    case ';':
+      return QStringLiteral("semicolons");
+    case '\t':
+      return QStringLiteral("tabs");
+    default:
+      return QStringLiteral("commas");
   }
 }
 
@@ -70,9 +73,8 @@ ImportColumnsDialog::ImportColumnsDialog(const CsvColumns& columns, const QStrin
     const CsvColumn& column = columns.columns[c];
     const int row = static_cast<int>(c);
     const QString heading = QString::fromStdString(column.heading);
-    Columns->setItem(row, 0,
-                     new QTableWidgetItem(heading.isEmpty() ? QStringLiteral("(no heading)")
-                                                            : heading));
+    Columns->setItem(
+        row, 0, new QTableWidgetItem(heading.isEmpty() ? QStringLiteral("(no heading)") : heading));
     QStringList samples;
     for (const std::string& sample : column.samples) samples << QString::fromStdString(sample);
     Columns->setItem(row, 1, new QTableWidgetItem(samples.join(QStringLiteral("  |  "))));
@@ -150,7 +152,8 @@ ImportReportDialog::ImportReportDialog(const ImportCheck& check, const ImportOpt
                                      &check.existing, &check.unkept_extras}) {
     QString lines = Lines(report->lines);
     if (report->count > report->lines.size()) {
-      lines += QStringLiteral("\n... and %1 more like these").arg(report->count - report->lines.size());
+      lines +=
+          QStringLiteral("\n... and %1 more like these").arg(report->count - report->lines.size());
     }
     if (!lines.isEmpty()) details += (details.isEmpty() ? QString() : QStringLiteral("\n")) + lines;
   }
@@ -164,7 +167,8 @@ ImportReportDialog::ImportReportDialog(const ImportCheck& check, const ImportOpt
 
   // The choices that change what a sound file adds; either one checks the file again.
   if (!check.shape_fault) {
-    SkipExistingBox = new QCheckBox(QStringLiteral("&Leave out entries the table has already"), this);
+    SkipExistingBox =
+        new QCheckBox(QStringLiteral("&Leave out entries the table has already"), this);
     SkipExistingBox->setObjectName(QStringLiteral("SkipExistingBox"));
     SkipExistingBox->setChecked(skip_existing);
     SkipExistingBox->setToolTip(

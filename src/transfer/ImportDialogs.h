@@ -27,8 +27,8 @@ class ImportColumnsDialog : public QDialog {
   std::vector<ColumnChoice> Changes() const;
 
   QLabel* Description = nullptr;
-  QTableWidget* Columns = nullptr;   // "Column", "First values", "Goes into"
-  std::vector<QComboBox*> Targets;   // one per column; the first item is the guess
+  QTableWidget* Columns = nullptr;  // "Column", "First values", "Goes into"
+  std::vector<QComboBox*> Targets;  // one per column; the first item is the guess
   QPushButton* OkButton = nullptr;
 };
 
@@ -55,7 +55,7 @@ class ImportReportDialog : public QDialog {
                      const QString& file_name, bool csv, QWidget* parent);
 
   QLabel* Summary = nullptr;
-  QPlainTextEdit* Details = nullptr;  // the faults and reports; hidden when none
+  QPlainTextEdit* Details = nullptr;     // the faults and reports; hidden when none
   QCheckBox* SkipExistingBox = nullptr;  // "Leave out entries the table has already"
   QCheckBox* KeepExtrasBox = nullptr;    // "Keep e-mail addresses, ... in empty notes lines"
   QPushButton* OkButton = nullptr;       // a sound file with entries to add only

@@ -53,13 +53,15 @@ ExchangeProgress Reporter(WorkProgress& progress) {
 
 }  // namespace
 
-bool RunImportCommand(QWidget* parent, Dataset& query) {
+bool RunImportCommand(QWidget* parent, Dataset& query, const QString& given_file) {
   const QString path =
-      ChooseFile(parent, QStringLiteral("Import Entries"), QFileDialog::AcceptOpen,
-                 {QStringLiteral("Contacts (*.vcf *.vcard *.csv)"),
-                  QStringLiteral("vCard files (*.vcf *.vcard)"),
-                  QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")},
-                 {}, {});
+      !given_file.isEmpty()
+          ? given_file
+          : ChooseFile(parent, QStringLiteral("Import Entries"), QFileDialog::AcceptOpen,
+                       {QStringLiteral("Contacts (*.vcf *.vcard *.csv)"),
+                        QStringLiteral("vCard files (*.vcf *.vcard)"),
+                        QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")},
+                       {}, {});
   if (path.isEmpty()) return false;
   const QString file_name = QFileInfo(path).fileName();
   // Everything the worker needs, copied while the window's thread owns the dataset.
@@ -186,13 +188,15 @@ void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, const QSt
                   });
 }
 
-namespace {
-
-void Import(CommandContext& context) {
-  if (!RunImportCommand(&context.Window(), context.Query1())) return;
+void ImportEntries(CommandContext& context, const QString& file) {
+  if (!RunImportCommand(&context.Window(), context.Query1(), file)) return;
   context.Query1().Refresh();  // the new entries of the current letter join the grid
   context.ShowEntryCounts();
 }
+
+namespace {
+
+void Import(CommandContext& context) { ImportEntries(context, QString()); }
 
 void Export(CommandContext& context) {
   RunExportCommand(&context.Window(), context.Query1(), context.Table1(),

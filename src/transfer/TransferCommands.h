@@ -17,8 +17,13 @@ class Dataset;
 // it would add or every fault it found, and appends only when the user confirms. `query` is
 // Query1: its folder is the table's and its code page decides what text fits. Returns whether
 // entries were appended, so that the caller refreshes what it shows. Appends nothing on a fault,
-// on Cancel at any point, or when the engine refuses.
-bool RunImportCommand(QWidget* parent, Dataset& query);
+// on Cancel at any point, or when the engine refuses. A given file is imported without asking
+// for one (a file named on the command line or dropped on the window).
+bool RunImportCommand(QWidget* parent, Dataset& query, const QString& given_file = QString());
+
+// File, Import ... on the browsing context: the import of `file` (asked for when empty), then
+// the grid and the counts show the new entries.
+void ImportEntries(CommandContext& context, const QString& file);
 
 // Asks for what to export (the current letter's entries, the rows of `query`, or all entries,
 // the rows of `table`), the format and the file, then writes it. `letter` names the current

@@ -69,10 +69,12 @@ plant() {
 }
 stored() { sed -n "s/^\"$1\"=\"\(.*\)\"\r\?$/\1/p" "$hive"; }
 
+app_args=()  # the program's arguments
 main_window() { xdotool search --onlyvisible --pid "$app_pid" --class quillory 2>/dev/null | head -1; }
 has_window() { [[ -n $(main_window) ]]; }
 start_app() {  # [NAME=VALUE ...]: environment of the program
-  env "$@" QUILLORY_REGISTRY="$hive" QT_QPA_PLATFORM=xcb "$bin/quillory" >"$work/app.log" 2>&1 &
+  env "$@" QUILLORY_REGISTRY="$hive" QT_QPA_PLATFORM=xcb "$bin/quillory" "${app_args[@]}" \
+    >"$work/app.log" 2>&1 &
   app_pid=$!
   if ! wait_for 10 has_window; then
     fail "no window within 10 s ($*)"
@@ -325,6 +327,22 @@ start_app && {
   done
   close_app
 }
+
+# Started with a vCard, as the desktop's "open with" does: the import's check of that file comes
+# up, centred like every dialog.
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Archer;Ann;;;\r\nEND:VCARD\r\n' >"$work/given.vcf"
+plant
+app_args=("$work/given.vcf")
+start_app && {
+  if wait_for 5 eval '[[ -n $(dialog_window "^Import\$") ]]'; then
+    expect_centred "the import of a file on the command line" "$(dialog_window "^Import\$")"
+    xdotool key Escape
+  else
+    fail "quillory FILE.vcf showed no import"
+  fi
+  close_app
+}
+app_args=()
 
 # The Find window goes beside the main window where the work area has room, else where it covers
 # the least of it; its frame stays wholly inside the work area either way.

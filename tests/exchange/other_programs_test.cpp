@@ -125,9 +125,10 @@ TEST(OtherProgramsCsv, SeparatorsAndEncodings) {
 // Cards of a phone's address book with Polish, Greek and Cyrillic names, and one that fits.
 std::string ForeignCards() {
   return Card("FN:Łukasz Wąsowski\r\nN:Wąsowski;Łukasz;;;", "3.0") + Card("N:Lee;Ann", "3.0") +
-         Card("FN:Νίκος Παπαδόπουλος\r\nN:Παπαδόπουλος;Νίκος;;;\r\nADR:;;Οδός Ευαγγελιστρίας 5;"
-              "Αθήνα;;;",
-              "3.0") +
+         Card(
+             "FN:Νίκος Παπαδόπουλος\r\nN:Παπαδόπουλος;Νίκος;;;\r\nADR:;;Οδός Ευαγγελιστρίας 5;"
+             "Αθήνα;;;",
+             "3.0") +
          Card("FN:Жанна Щербакова\r\nN:Щербакова;Жанна;;;", "3.0");
 }
 
@@ -167,9 +168,8 @@ TEST(ForeignCharacters, NamedRefusedSkippedOrSubstituted) {
 
   // A character with no stand-in is still a fault; the rest of the file goes in with skip.
   substitute.skip_faulty = true;
-  const ImportCheck emoji =
-      CheckWith("NAME1,NAME2\nLee,Ann \xF0\x9F\x98\x80\nS\xC3\xB8rensen,\xC5\x81ucja\n",
-                substitute);
+  const ImportCheck emoji = CheckWith(
+      "NAME1,NAME2\nLee,Ann \xF0\x9F\x98\x80\nS\xC3\xB8rensen,\xC5\x81ucja\n", substitute);
   EXPECT_EQ(emoji.faults,
             std::vector<std::string>{"c.csv: line 2: '\xF0\x9F\x98\x80' (U+1F600) in NAME2 of "
                                      "row 1, Ann \xF0\x9F\x98\x80 Lee: not in the table's code "
@@ -245,7 +245,8 @@ TEST(SkipExisting, ASecondImportAddsNothing) {
   // Müller agrees on the number's digits, letter case and accents aside; Ann Lee of another
   // street and number is another Ann Lee.
   EXPECT_EQ(first.existing.count, 1u);
-  EXPECT_EQ(first.existing.lines[0], "c.csv: line 2: row 1, Jürgen Müller: the table has it already");
+  EXPECT_EQ(first.existing.lines[0],
+            "c.csv: line 2: row 1, Jürgen Müller: the table has it already");
   ASSERT_EQ(Entries(first).size(), 1u);
   ASSERT_TRUE(AppendEntryBatch(folder, first.entries));
 
@@ -283,13 +284,15 @@ TEST(CsvColumnChoices, TheGuessAndTheUsersChanges) {
     const char* message;
   };
   for (const Bad& bad : std::vector<Bad>{
-           {"Colour=NAME1", "--map: tb.csv has no column 'Colour' (its columns: First Name, Last "
-                            "Name, Display Name, Nickname, Primary Email, Secondary Email, Screen "
-                            "Name, Work Phone, Home Phone, Fax Number, Pager Number, Mobile Number, Home Address, "
-                            "Home Address 2, Home City, Home State, ...)"},
-           {"Nickname=EMAIL", "--map: 'EMAIL' is not a field of the table (NAME1, NAME2, STREET, "
-                              "AREA, TOWN, POSTCODE, PHONE, FAX, NOTES1, NOTES2, NOTES3, NOTES "
-                              "for all three, or NONE)"},
+           {"Colour=NAME1",
+            "--map: tb.csv has no column 'Colour' (its columns: First Name, Last "
+            "Name, Display Name, Nickname, Primary Email, Secondary Email, Screen "
+            "Name, Work Phone, Home Phone, Fax Number, Pager Number, Mobile Number, Home Address, "
+            "Home Address 2, Home City, Home State, ...)"},
+           {"Nickname=EMAIL",
+            "--map: 'EMAIL' is not a field of the table (NAME1, NAME2, STREET, "
+            "AREA, TOWN, POSTCODE, PHONE, FAX, NOTES1, NOTES2, NOTES3, NOTES "
+            "for all three, or NONE)"},
            {"Nickname", "--map: 'Nickname' is not Heading=FIELD"}}) {
     try {
       ParseColumnMap(bad.map, guess, "tb.csv");

@@ -170,9 +170,40 @@ expect_eq "$("$tool" check "$data_home/quillory")" "ok 0, code page windows-1252
 # --- the installed program, started as the desktop entry starts it ---------------------------------
 new_home desktop
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-[[ "$exec_line" == sh\ -c\ \"*\" ]] || fail "the desktop entry's Exec is not the expected sh -c line"
-command=${exec_line#sh -c \"}
-command=${command%\"}
+# The Exec line as a launcher reads it: the string's escapes undone, then split at blanks outside
+# double quotes (inside them a backslash escapes " ` $ and itself, as in the shell), and the
+# field code %F replaced by the files opened with it (none, or each as an argument of its own).
+exec_argv() {  # file ...
+  "$py" -c '
+import sys
+value = sys.argv[1].replace("\\\\", "\x00").replace("\\s", " ").replace("\x00", "\\")
+words, word, quoted, i = [], None, False, 0
+while i < len(value):
+    c = value[i]
+    if quoted and c == "\\" and value[i + 1 : i + 2] in ("\"", "`", "$", "\\"):
+        word, i = word + value[i + 1], i + 2
+        continue
+    if c == "\"":
+        quoted, word = not quoted, word or ""
+    elif c == " " and not quoted:
+        if word is not None:
+            words.append(word)
+        word = None
+    else:
+        word = (word or "") + c
+    i += 1
+if word is not None:
+    words.append(word)
+out = []
+for word in words:
+    out.extend(sys.argv[2:] if word == "%F" else [word])
+sys.stdout.write("\0".join(out) + "\0")' "$exec_line" "$@"
+}
+mapfile -d '' argv < <(exec_argv)
+[[ ${argv[0]} == sh && ${argv[1]} == -c && ${argv[2]} == *"quillory-table first-run"* ]] ||
+  fail "the desktop entry's Exec is not the expected sh -c line: ${argv[*]}"
+grep -qx 'MimeType=text/vcard;text/x-vcard;text/directory;' "$desktop" ||
+  fail "the desktop entry does not declare the vCard types"
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
@@ -181,7 +212,7 @@ for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 display=":$(head -1 "$work/display")"
 PATH="$stage/usr/bin:$PATH" HOME="$home" XDG_DATA_HOME="$data_home" \
   XDG_CONFIG_HOME="$home/config" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
-  sh -c "$command" >"$work/program.log" 2>&1 &
+  "${argv[@]}" >"$work/program.log" 2>&1 &
 program=$!
 windows() { DISPLAY="$display" xwininfo -root -tree 2>/dev/null; }
 # Whether a window line holds the text. (Not "windows | grep -q": with pipefail, grep leaving
@@ -205,6 +236,20 @@ DISPLAY="$display" xdotool key F1
 for _ in $(seq 100); do has_window '"Quillory Help' && break; sleep 0.1; done
 has_window '"Quillory Help' || fail "F1 showed no help:"$'\n'"$(windows)"
 (($(program_windows) > 1)) && fail "F1 brought up a message box:"$'\n'"$(windows)"
+kill "$program" 2>/dev/null
+wait "$program" 2>/dev/null
+
+# Opened with a vCard, as a file manager does: the program starts on the book and shows the
+# import of that file.
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Archer;Ann;;;\r\nEND:VCARD\r\n' >"$work/opened.vcf"
+mapfile -d '' argv < <(exec_argv "$work/opened.vcf")
+PATH="$stage/usr/bin:$PATH" HOME="$home" XDG_DATA_HOME="$data_home" \
+  XDG_CONFIG_HOME="$home/config" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+  "${argv[@]}" >"$work/program.log" 2>&1 &
+program=$!
+for _ in $(seq 150); do has_window '"Import": ("quillory"' && break; sleep 0.1; done
+has_window '"Import": ("quillory"' ||
+  fail "opened with a vCard, the program showed no import:"$'\n'"$(windows)"$'\n'"$(<"$work/program.log")"
 kill "$program" 2>/dev/null
 wait "$program" 2>/dev/null
 kill "$xvfb" 2>/dev/null
