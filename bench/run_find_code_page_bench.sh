@@ -21,7 +21,7 @@ runs = json.load(open(sys.argv[1]))["benchmarks"]
 median = {}
 for r in runs:
     if r.get("aggregate_name") == "median":
-        kind, arg = r["run_name"].split("/")
+        kind, arg = r["run_name"].split("/")[:2]
         median[(kind, int(arg))] = (r["real_time"], r.get("label", ""), int(r.get("found", 0)))
 print("Find over %s entries, median of 5 (ms)" % sys.argv[2])
 print("%-10s %8s %10s %8s %7s" % ("text", "found", "cp1252", "UTF-8", "ratio"))

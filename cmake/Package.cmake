@@ -26,7 +26,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUILLORY_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The windows are laid out for the metrics of Liberation Sans (see InitToolkit), which no
-# library pulls in.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+# library pulls in. Names in every script show in the grid and print on labels through the Noto
+# fonts (src/toolkit/ScriptFonts.*: Noto Sans and each script's Noto family, Noto Sans CJK).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-noto-core, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)
