@@ -281,12 +281,6 @@ class PrinterDeviceCanvas : public PainterCanvas {
     return printer_->pageLayout().fullRect(QPageLayout::Millimeter).size() * 72.0 / 25.4;
   }
 
-  void CopyPageSetup(QPrinter& other) const {
-    other.setPageLayout(printer_->pageLayout());
-    other.setFullPage(full_page_);
-    other.setResolution(DotsPerInch());
-  }
-
  private:
   void Renew() {
     auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -444,8 +438,6 @@ void Printer::Prepare() {
 }
 
 QSizeF Printer::PaperSize() const { return device_->PaperSize(); }
-
-void Printer::CopyPageSetup(QPrinter& other) const { device_->CopyPageSetup(other); }
 
 int Printer::DotsPerInch() const { return Canvas().DotsPerInch(); }
 

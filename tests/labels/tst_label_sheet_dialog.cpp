@@ -157,8 +157,19 @@ class LabelSheetDialogTest : public QObject {
     LabelSheetDialog d(Sources());
     d.SheetSearch->setText(QStringLiteral("99.1 x 38.1"));
     QCOMPARE(ShownCodes(d), (QStringList{"L7163", "J8163"}));
+    QCOMPARE(d.Sheet().geometry, FindSheetProduct("L7163")->geometry);  // still a match: kept
     d.SheetSearch->setText(QStringLiteral("7160"));
     QCOMPARE(ShownCodes(d), QStringList{"L7160"});
+    // The sheet chosen no longer matches: the first that does is chosen.
+    QCOMPARE(d.Sheet().geometry, FindSheetProduct("L7160")->geometry);
+    // Enter in the search goes on to the list; it does not print.
+    ToPdf(d, Pdf("never.pdf"));
+    d.show();
+    d.SheetSearch->setFocus();
+    QTest::keyClick(d.SheetSearch, Qt::Key_Return);
+    QVERIFY(d.isVisible());
+    QVERIFY(!QFileInfo::exists(Pdf("never.pdf")));
+    d.hide();
     d.SheetSearch->clear();
     QCOMPARE(int(ShownCodes(d).size()), int(SheetProducts().size()));
     QVERIFY(d.ChooseSheet(QStringLiteral("L7160")));
