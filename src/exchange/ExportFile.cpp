@@ -10,7 +10,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 
 #include "data/AppError.h"
 
@@ -157,7 +156,7 @@ void ExportFile::CreateTemporary() {
           return;
         }
       }
-      throw AppError("Cannot create " + path_ + ": " + std::strerror(error));
+      throw SystemFault("Cannot create " + path_, error);
     }
     // Locked at once, so that another export's clearing leaves it alone; if one cleared it
     // between its making and the lock, make another.
@@ -247,7 +246,7 @@ void ExportFile::CommitInPlace() {
 }
 
 void ExportFile::Fail(int error) const {
-  throw AppError("Cannot write " + path_ + ": " + std::strerror(error));
+  throw SystemFault("Cannot write " + path_, error);
 }
 
 }  // namespace quillory
