@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -262,12 +266,19 @@ void EntrySearch::Run() {
       break;
     }
   }
+  std::string().swap(bytes);  // before the count goes down: the last thread gives all back
+  std::vector<std::uint32_t>().swap(hits);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (--running_ > 0) return;
     waiting_.clear();
     finished_ = true;
   }
+#if defined(__GLIBC__)
+  // Each thread read into a buffer of its own allocator arena, which keeps freed memory for
+  // the next thread; a search is done, so it goes back to the system.
+  malloc_trim(0);
+#endif
   changed_.notify_all();
 }
 

@@ -737,7 +737,16 @@ SheetJob LabelSheetDialog::Job() const {
       if (RowsOf(sources_.table) == 0) {
         throw AppError("The table has no entries to print labels for.");
       }
-      job.entries = DatasetEntries(*sources_.table);
+      {
+        // In name order, as every letter's and the Find result's labels come.
+        std::vector<std::uint32_t> records(static_cast<std::size_t>(RowsOf(sources_.table)));
+        for (std::size_t row = 0; row < records.size(); ++row) {
+          records[row] = static_cast<std::uint32_t>(
+              sources_.table->RecordNumber(static_cast<int>(row)));
+        }
+        sources_.table->PutInNameOrder(records);
+        job.entries = DatasetEntries(*sources_.table, RowsOfRecords(*sources_.table, records));
+      }
       break;
   }
   return job;
