@@ -73,8 +73,8 @@ class Dataset {
   long long RecordNumber(int row) const;
   // The row that shows the file's record n, or -1.
   int RowOfRecord(long long n) const;
-  // Sorts the rows by one field's value (field_index counts Fields(); letter case, and in a
-  // Windows-1252 table accents, ignored; equal values in name order), ascending or descending,
+  // Sorts the rows by one field's value (field_index counts Fields(); folded as the letter query
+  // folds; equal values in name order), ascending or descending,
   // keeping the current record; -1 for name order again. A pending change is settled first. The
   // sort holds through Refresh until the dataset is closed (a new letter comes in name order).
   void SortRows(int field_index, bool descending);

@@ -104,9 +104,8 @@ void DatasetResult::ApplySort() {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     keyed[i].second = rows_[i];
     if (!table_->ReadRecord(rows_[i], record)) continue;
-    std::string& key = keyed[i].first;
-    key = TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
-    for (char& c : key) c = static_cast<char>(index_->fold[static_cast<unsigned char>(c)]);
+    keyed[i].first = index_->text_fold.Fold(
+        TrimFieldValue(std::string_view(record).substr(field.offset, field.width)));
   }
   const bool descending = sort_->descending;
   std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -262,12 +266,19 @@ void EntrySearch::Run() {
       break;
     }
   }
+  std::string().swap(bytes);  // before the count goes down: the last thread gives all back
+  std::vector<std::uint32_t>().swap(hits);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (--running_ > 0) return;
     waiting_.clear();
     finished_ = true;
   }
+#if defined(__GLIBC__)
+  // Each thread read into a buffer of its own allocator arena, which keeps freed memory for
+  // the next thread; a search is done, so it goes back to the system.
+  malloc_trim(0);
+#endif
   changed_.notify_all();
 }
 
@@ -312,14 +323,14 @@ std::vector<std::uint32_t> EntrySearch::TakeFound() {
 void EntrySearch::SortRecords(std::vector<std::uint32_t>& records, int entry_field,
                               bool descending) const {
   const DbfField& field = table_->Layout().fields[slots_[entry_field]];
+  const TextFold fold(table_->Layout().code_page);  // as the search and the name order fold
   std::vector<std::pair<std::string, std::uint32_t>> keyed(records.size());
   std::string record;
   for (std::size_t i = 0; i < records.size(); ++i) {
     keyed[i].second = records[i];
     if (!table_->ReadRecord(records[i], record) || record[0] == kDbfDeleted) continue;
-    std::string& key = keyed[i].first;
-    key = TrimFieldValue(std::string_view(record).substr(field.offset, field.width));
-    for (char& c : key) c = static_cast<char>(matcher_.Fold(static_cast<std::uint8_t>(c)));
+    keyed[i].first =
+        fold.Fold(TrimFieldValue(std::string_view(record).substr(field.offset, field.width)));
   }
   std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
     return descending ? b.first < a.first : a.first < b.first;

@@ -42,9 +42,6 @@ class EntryMatcher {
   EntryMatcher(const DbfLayout& layout, std::string_view text);
 
   bool Matches(const unsigned char* record) const;
-  // The byte of the table's code page as the match compares it (letter case, and in a
-  // Windows-1252 table accents, folded).
-  std::uint8_t Fold(std::uint8_t byte) const { return fold_[byte]; }
   // Whether any record can match at all: false for an empty text.
   bool Searches() const { return !needle_.empty(); }
 

@@ -37,7 +37,8 @@ namespace quillory {
 // it, since those tell that the file changed but not which records did.
 //
 // Threads: an index is used only by the thread of the datasets that share it (the window's thread
-// in the program); of all this, only AcquireIndex's cache of indexes is locked.
+// in the program); of all this, only AcquireIndex's cache of indexes is locked. A reading of a
+// large table runs on helper threads of its own, joined before it returns.
 struct TableIndex {
   static constexpr std::uint8_t kDeleted = 0;
 

@@ -354,8 +354,9 @@ void ApplyLabel(std::string_view label, Role& role, Place& place) {
 }
 
 std::string RoleText(const ColumnRole& r) {
-  const std::string place = PlaceText(r.place);
   const bool labelled = r.label_column >= 0;
+  // An address part of a labelled group belongs to the address its label names.
+  const std::string place = labelled ? std::string("labelled") : std::string(PlaceText(r.place));
   switch (r.role) {
     case Role::kNone:
       return "not imported";

@@ -363,23 +363,46 @@ bool ExportEntriesToFile(const std::string& folder, const std::vector<std::uint3
 }
 
 struct ExistingEntries::Data {
-  // Folded NAME1 and NAME2 -> the folded STREET and the PHONE digits of each such entry.
-  std::unordered_multimap<std::string, std::pair<std::string, std::string>> entries;
+  std::shared_ptr<DbfTable> table;
+  std::vector<int> slots;
   std::unique_ptr<CodePageText> text;
+  bool windows_1252 = false;
+  // The hash of each live entry's folded NAME1 and NAME2 -> its record: a hit is compared
+  // again with the record itself, so that a collision never leaves an entry out.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> records;  // sorted
+
+  std::string_view Field(std::string_view record, int f) const {
+    const DbfField& d = table->Layout().fields[static_cast<std::size_t>(slots[f])];
+    return record.substr(static_cast<std::size_t>(d.offset), static_cast<std::size_t>(d.width));
+  }
+  // A field folded for comparison: letters of one case and without marks, runs of blanks one,
+  // none at the ends.
+  void Fold(std::string_view bytes, std::string& out) const {
+    out.clear();
+    std::string utf8;
+    if (!windows_1252) {
+      utf8 = FoldedForMatching(text->ToUtf8(bytes));
+      bytes = utf8;
+    }
+    const std::uint8_t* fold = FoldTable(windows_1252);
+    for (char c : bytes) {
+      const char folded = windows_1252 ? static_cast<char>(fold[static_cast<std::uint8_t>(c)]) : c;
+      if (folded == ' ' && (out.empty() || out.back() == ' ')) continue;
+      out += folded;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+  }
+  std::uint64_t NameHash(std::string_view name1, std::string_view name2, std::string& a,
+                         std::string& b) const {
+    Fold(name1, a);
+    Fold(name2, b);
+    a += '\x1F';
+    a += b;
+    return std::hash<std::string_view>()(a);
+  }
 };
 
 namespace {
-
-std::string FoldedField(CodePageText& text, std::string_view bytes) {
-  std::string folded = FoldedForMatching(text.ToUtf8(TrimFieldValue(bytes)));
-  std::string out;
-  for (char c : folded) {
-    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out += c;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
 
 std::string Digits(std::string_view bytes) {
   std::string digits;
@@ -389,41 +412,55 @@ std::string Digits(std::string_view bytes) {
   return digits;
 }
 
-std::string NameKey(CodePageText& text, std::string_view name1, std::string_view name2) {
-  return FoldedField(text, name1) + '\x1F' + FoldedField(text, name2);
-}
-
 }  // namespace
 
 ExistingEntries::ExistingEntries(const std::string& folder) : data_(std::make_unique<Data>()) {
-  const std::shared_ptr<DbfTable> table = OpenTableFile(folder);
-  const DbfLayout& layout = table->Layout();
-  const std::vector<int> slots = MatchEntryFields(layout, "Query1");
+  data_->table = OpenTableFile(folder);
+  const DbfLayout& layout = data_->table->Layout();
+  data_->slots = MatchEntryFields(layout, "Query1");
   data_->text = std::make_unique<CodePageText>(layout.code_page);
-  auto field = [&](const std::string& record, int f) {
-    const DbfField& d = layout.fields[slots[f]];
-    return std::string_view(record).substr(static_cast<std::size_t>(d.offset),
-                                           static_cast<std::size_t>(d.width));
-  };
-  std::string record;
-  for (std::uint32_t n = 0; n < table->RecordCount(); ++n) {
-    if (!table->ReadRecord(n, record) || record[0] == kDbfDeleted) continue;
-    data_->entries.emplace(
-        NameKey(*data_->text, field(record, kName1), field(record, kName2)),
-        std::make_pair(FoldedField(*data_->text, field(record, kStreet)),
-                       Digits(field(record, kPhone))));
+  data_->windows_1252 = EqualsIgnoringCase(layout.code_page, "windows-1252");
+  const auto length = static_cast<std::size_t>(layout.record_length);
+  const std::uint32_t count = data_->table->RecordCount();
+  data_->records.reserve(count);
+  std::string block, a, b;
+  constexpr std::uint32_t kBlock = 4096;  // records read at once
+  for (std::uint32_t first = 0; first < count; first += kBlock) {
+    const std::uint32_t read = data_->table->ReadRecords(first, std::min(kBlock, count - first), block);
+    for (std::uint32_t k = 0; k < read; ++k) {
+      const std::string_view record = std::string_view(block).substr(k * length, length);
+      if (record[0] == kDbfDeleted) continue;
+      data_->records.emplace_back(
+          data_->NameHash(data_->Field(record, kName1), data_->Field(record, kName2), a, b),
+          first + k);
+    }
+    if (read < std::min(kBlock, count - first)) break;  // the file ends sooner than its count
   }
+  std::sort(data_->records.begin(), data_->records.end());
 }
 
 ExistingEntries::~ExistingEntries() = default;
 
 bool ExistingEntries::Contains(const EntryValues& entry) const {
-  auto [first, last] = data_->entries.equal_range(NameKey(*data_->text, entry[kName1], entry[kName2]));
+  const Data& d = *data_;
+  std::string a, b;
+  const std::uint64_t hash = d.NameHash(entry[kName1], entry[kName2], a, b);
+  auto first = std::lower_bound(d.records.begin(), d.records.end(),
+                                std::make_pair(hash, std::uint32_t{0}));
+  const auto last = std::upper_bound(first, d.records.end(),
+                                     std::make_pair(hash, UINT32_MAX));
   if (first == last) return false;
-  const std::string street = FoldedField(*data_->text, entry[kStreet]);
+  const std::string name = a;
+  std::string street, their_street, record;
+  d.Fold(entry[kStreet], street);
   const std::string phone = Digits(entry[kPhone]);
   for (auto it = first; it != last; ++it) {
-    if (it->second.first == street || (!phone.empty() && it->second.second == phone)) return true;
+    if (!d.table->ReadRecord(it->second, record) || record[0] == kDbfDeleted) continue;
+    d.NameHash(d.Field(record, kName1), d.Field(record, kName2), a, b);
+    if (a != name) continue;  // another name of the same hash
+    d.Fold(d.Field(record, kStreet), their_street);
+    if (their_street == street) return true;
+    if (!phone.empty() && Digits(d.Field(record, kPhone)) == phone) return true;
   }
   return false;
 }

@@ -30,10 +30,11 @@ std::optional<std::string_view> SubstituteFor(char32_t code_point);
 // The position of the first CR or LF at or after `from`, or npos. (string_view's
 // find_first_of("\r\n") searches the pair once for every byte, which a large file feels.)
 inline std::size_t FindLineBreak(std::string_view text, std::size_t from = 0) {
-  for (std::size_t i = from; i < text.size(); ++i) {
-    if (text[i] == '\n' || text[i] == '\r') return i;
-  }
-  return std::string_view::npos;
+  if (from >= text.size()) return std::string_view::npos;
+  const std::size_t lf = text.find('\n', from);  // one memchr each, which the library vectorises
+  const std::size_t cr =
+      text.substr(0, lf == std::string_view::npos ? text.size() : lf).find('\r', from);
+  return cr != std::string_view::npos ? cr : lf;
 }
 
 // A text from a file as a message shows it: one line, at most 40 bytes (and "..."), control

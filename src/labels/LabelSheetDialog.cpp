@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -168,6 +169,7 @@ QGroupBox* LabelSheetDialog::CreateChooserBox() {
   SheetSearch->setObjectName(QStringLiteral("SheetSearch"));
   SheetSearch->setPlaceholderText(QStringLiteral("Code or size, e.g. L7163 or 99.1 x 38.1"));
   SheetSearch->setClearButtonEnabled(true);
+  SheetSearch->installEventFilter(this);
   SheetList = new QListWidget(box);
   SheetList->setObjectName(QStringLiteral("SheetList"));
   SheetList->setMinimumHeight(90);
@@ -385,6 +387,30 @@ void LabelSheetDialog::SearchChanged() {
     }
     item->setHidden(!shown);
   }
+  // The sheet chosen stays chosen while it matches; once the search hides it, the first sheet
+  // that matches is chosen, so that typing a code picks its sheet.
+  QListWidgetItem* current = SheetList->currentItem();
+  if (current != nullptr && current->isHidden()) {
+    for (int i = 0; i < SheetList->count(); ++i) {
+      if (!SheetList->item(i)->isHidden()) {
+        SheetList->setCurrentRow(i);
+        break;
+      }
+    }
+  }
+}
+
+bool LabelSheetDialog::eventFilter(QObject* watched, QEvent* event) {
+  // Enter or Down in the search goes on to the list: Enter must not print the labels (the
+  // window's default button) before the user has seen which sheet the search chose.
+  if (watched == SheetSearch && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+      SheetList->setFocus();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 bool LabelSheetDialog::ChooseSheet(const QString& code_or_name) {
@@ -711,7 +737,16 @@ SheetJob LabelSheetDialog::Job() const {
       if (RowsOf(sources_.table) == 0) {
         throw AppError("The table has no entries to print labels for.");
       }
-      job.entries = DatasetEntries(*sources_.table);
+      {
+        // In name order, as every letter's and the Find result's labels come.
+        std::vector<std::uint32_t> records(static_cast<std::size_t>(RowsOf(sources_.table)));
+        for (std::size_t row = 0; row < records.size(); ++row) {
+          records[row] = static_cast<std::uint32_t>(
+              sources_.table->RecordNumber(static_cast<int>(row)));
+        }
+        sources_.table->PutInNameOrder(records);
+        job.entries = DatasetEntries(*sources_.table, RowsOfRecords(*sources_.table, records));
+      }
       break;
   }
   return job;

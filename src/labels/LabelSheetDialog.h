@@ -133,6 +133,9 @@ class LabelSheetDialog : public QDialog {
   // The PDF-file entry of the printer list (after the system's printers).
   static QString PdfChoiceText() { return QStringLiteral("PDF file"); }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QGroupBox* CreateChooserBox();
   QGroupBox* CreateEntriesBox();

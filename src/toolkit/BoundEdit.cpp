@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QToolTip>
 #include <QValidator>
+#include <algorithm>
 
 #include "toolkit/Guarded.h"
 #include "toolkit/TableText.h"
@@ -10,36 +11,50 @@
 namespace quillory {
 
 // Refuses any text holding a character that the dataset's code page has no byte for, so that
-// nothing the user sees is stored as a substitute character. Paste and input methods pass here
-// too: a refused paste leaves the text as it was.
+// nothing the user sees is stored as a substitute character, and any text longer than the
+// field's width in bytes of that code page (in UTF-8 a letter takes one to four), so that
+// nothing is cut when it is stored. Paste and input methods pass here too: a refused paste
+// leaves the text as it was.
 class BoundEdit::CodePageValidator : public QValidator {
  public:
+  enum class Refusal { kNone, kCharacter, kRoom };
   explicit CodePageValidator(BoundEdit* edit) : QValidator(edit), edit_(edit) {}
 
   State validate(QString& input, int& /*pos*/) const override {
     const Dataset* dataset = edit_->source_ ? &edit_->source_->DataSet() : nullptr;
-    if (TableCanHold(input, dataset)) return Acceptable;
-    refused_ = true;
-    return Invalid;
+    if (!TableCanHold(input, dataset)) {
+      refused_ = Refusal::kCharacter;
+      return Invalid;
+    }
+    const Field* field = edit_->BoundField();
+    if (field != nullptr && field->Size() > 0 && TableTextSize(input, dataset) > field->Size()) {
+      refused_ = Refusal::kRoom;
+      return Invalid;
+    }
+    return Acceptable;
   }
 
-  // True once after a refusal (then cleared), so that the hint names the right cause.
-  bool TakeRefusal() const {
-    bool refused = refused_;
-    refused_ = false;
+  // The cause of the last refusal, once (then cleared), so that the hint names the right one;
+  // kNone when the edit's own length limit refused.
+  Refusal TakeRefusal() const {
+    const Refusal refused = refused_;
+    refused_ = Refusal::kNone;
     return refused;
   }
 
  private:
   BoundEdit* edit_;
-  mutable bool refused_ = false;
+  mutable Refusal refused_ = Refusal::kNone;
 };
 
 BoundEdit::BoundEdit(QWidget* parent) : QLineEdit(parent) {
   validator_ = new CodePageValidator(this);
   setValidator(validator_);
   // textEdited, not textChanged: only the user's own changes start an edit of the dataset.
-  connect(this, &QLineEdit::textEdited, this, guarded([this] { UserChanged(); }));
+  connect(this, &QLineEdit::textEdited, this, guarded([this] {
+            UserChanged();
+            ShowRoomLeft();
+          }));
   connect(this, &QLineEdit::inputRejected, this, [this] { ShowRefusalHint(); });
 }
 
@@ -147,16 +162,50 @@ void BoundEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void BoundEdit::ShowRefusalHint() {
-  if (validator_->TakeRefusal()) {
-    const Dataset* dataset = source_ ? &source_->DataSet() : nullptr;
-    QString code_page = dataset ? QString::fromStdString(dataset->CodePage()) : QString();
-    if (code_page.isEmpty()) code_page = QStringLiteral("windows-1252");
-    last_hint_ = tr("This character cannot be stored in the table (%1 text).").arg(code_page);
-  } else {
-    last_hint_ = tr("At most %1 characters.").arg(maxLength());
+  const Dataset* dataset = source_ ? &source_->DataSet() : nullptr;
+  switch (validator_->TakeRefusal()) {
+    case CodePageValidator::Refusal::kCharacter: {
+      QString code_page = dataset ? QString::fromStdString(dataset->CodePage()) : QString();
+      if (code_page.isEmpty()) code_page = QStringLiteral("windows-1252");
+      last_hint_ = tr("This character cannot be stored in the table (%1 text).").arg(code_page);
+      break;
+    }
+    case CodePageValidator::Refusal::kRoom:
+      last_hint_ = tr("No room left: the field holds %1 bytes, and a letter outside A to Z "
+                      "takes two to four of them.")
+                       .arg(maxLength());
+      break;
+    case CodePageValidator::Refusal::kNone:
+      last_hint_ = tr("At most %1 characters.").arg(maxLength());
+      break;
   }
   setToolTip(last_hint_);
   QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()), last_hint_, this);
+}
+
+void BoundEdit::ShowRoomLeft() {
+  // Only where characters take different numbers of bytes: in a single-byte table the edit's
+  // length limit says it all.
+  const Dataset* dataset = source_ ? &source_->DataSet() : nullptr;
+  const Field* field = BoundField();
+  if (!TableTextIsUtf8(dataset) || field == nullptr || field->Size() <= 0) return;
+  const int width = field->Size();
+  const int room = width - TableTextSize(text(), dataset);
+  // Near the end: the last fifth of the field, and at least the last eight bytes.
+  if (room > std::max(8, width / 5)) {
+    if (!room_hint_.isEmpty()) {
+      room_hint_.clear();
+      setToolTip(QString());
+      QToolTip::hideText();
+    }
+    return;
+  }
+  room_hint_ = room == 0 ? tr("No room left (%1 bytes).").arg(width)
+                         : tr("%1 of %2 bytes left.").arg(room).arg(width);
+  setToolTip(room_hint_);
+  // Above the edit, where it hides neither the text being typed nor the next field (a tip
+  // takes the click meant for what lies under it).
+  QToolTip::showText(mapToGlobal(QPoint(cursorRect().left(), -2 * height())), room_hint_, this);
 }
 
 }  // namespace quillory

@@ -11,8 +11,10 @@ namespace quillory {
 // A one-line edit bound through a data source to one field of the dataset's current record.
 //
 // It always shows the field of the current record and follows the record when it changes. It
-// takes at most the field's width in characters, and only characters the table's code page can
-// hold (anything else is refused as it is typed, with a short hint). The user's first change
+// takes at most the field's width in bytes of the table's code page (characters in a
+// single-byte table; in a UTF-8 table a letter takes one to four bytes, and the room left is
+// shown as the user types near the end), and only characters the table's code page can hold
+// (anything else is refused as it is typed, with a short hint). The user's first change
 // (typing, deleting, cutting, pasting) puts the dataset into Edit, or on an empty result makes
 // it begin a new record. The typed text reaches the field when the focus leaves the edit, or
 // when the dataset settles its pending change, whichever comes first.
@@ -41,6 +43,8 @@ class BoundEdit : public QLineEdit, public DataControl {
 
   // The hint shown when a character was refused, empty before any refusal (for tests).
   const QString& LastHint() const { return last_hint_; }
+  // The room left shown while typing near the end of a field of a UTF-8 table, else empty.
+  const QString& RoomHint() const { return room_hint_; }
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
@@ -51,6 +55,7 @@ class BoundEdit : public QLineEdit, public DataControl {
   void Reload();  // shows the field of the current record, dropping the edit's own change
   void UserChanged();
   void ShowRefusalHint();
+  void ShowRoomLeft();
   Field* BoundField() const;  // nullptr when unbound, closed, or the field is missing
   bool DatasetEditing() const;
 
@@ -60,6 +65,7 @@ class BoundEdit : public QLineEdit, public DataControl {
   bool holds_change_ = false;
   bool starting_edit_ = false;  // our own Edit() call is running: its notifications keep our text
   QString last_hint_;
+  QString room_hint_;
 };
 
 }  // namespace quillory

@@ -3,6 +3,7 @@
 #include <QPrinter>
 
 #include "data/AppError.h"
+#include "toolkit/ScriptFonts.h"
 
 namespace quillory {
 
@@ -63,7 +64,16 @@ int PainterCanvas::TextWidth(const QString& text) {
 
 void PainterCanvas::TextOut(int x, int y, const QString& text) {
   if (!painter_.isActive() || text.isEmpty()) return;
-  painter_.drawText(QPoint(x, y + painter_.fontMetrics().ascent()), text);
+  const QPoint at(x, y + painter_.fontMetrics().ascent());  // lines placed by the font's own
+  const QFont font = painter_.font();
+  const QFont for_text = WithScriptFallbacks(font, text);
+  if (for_text == font) {
+    painter_.drawText(at, text);
+    return;
+  }
+  painter_.setFont(for_text);  // a name in another script: a font made for it, never boxes
+  painter_.drawText(at, text);
+  painter_.setFont(font);
 }
 
 void PainterCanvas::SetClip(const QRect& rect) {

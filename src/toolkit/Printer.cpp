@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -50,8 +51,9 @@ class PdfTarget {
     const QFileInfo info = Resolved(path);
     target_ = info.absoluteFilePath();
     existed_ = info.exists();
+    RemoveStaleTemporaries(info);
     QString why;
-    temp_ = MakeTemporary(info, &why);
+    temp_ = MakeTemporary(info, &why, &lock_fd_);
     if (temp_.isEmpty()) throw AppError(kPrinterNotValid);
     return temp_;
   }
@@ -61,7 +63,7 @@ class PdfTarget {
   static QString Problem(const QString& path) {
     const QFileInfo info = Resolved(path);
     QString why;
-    const QString probe = MakeTemporary(info, &why);
+    const QString probe = MakeTemporary(info, &why, nullptr);
     if (probe.isEmpty()) {
       return QStringLiteral("no file can be made in the folder %1 (%2)")
           .arg(QDir::toNativeSeparators(info.absolutePath()), why);
@@ -103,6 +105,7 @@ class PdfTarget {
     }
     if (!why.isEmpty()) Fail(why);
     temp_.clear();
+    Unlock();
   }
 
   // Removes the temporary file of a job that did not finish.
@@ -110,6 +113,7 @@ class PdfTarget {
     if (temp_.isEmpty()) return;
     ::unlink(QFile::encodeName(temp_).constData());
     temp_.clear();
+    Unlock();
   }
 
   [[noreturn]] void Fail(const QString& why) {
@@ -130,18 +134,61 @@ class PdfTarget {
     return info;
   }
 
-  // A new empty file beside the target, of a name no other job uses; empty with the reason when
-  // none can be made.
-  static QString MakeTemporary(const QFileInfo& target, QString* why) {
+  // Locks the whole of an open file for writing, as a job holds its temporary file while it
+  // runs; false when another job holds it.
+  static bool Lock(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
+
+  void Unlock() {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = -1;
+  }
+
+  // Whether a name is one of the temporary files of jobs to `name`: ".<name>.<8 hex digits>.tmp".
+  static bool IsTemporaryOf(const QString& candidate, const QString& name) {
+    static const QRegularExpression tail(QStringLiteral("^\\.[0-9a-f]{8}\\.tmp$"));
+    return candidate.size() == name.size() + 14 && candidate.startsWith(QLatin1Char('.')) &&
+           candidate.mid(1, name.size()) == name &&
+           tail.match(candidate.mid(1 + name.size())).hasMatch();
+  }
+
+  // Removes the temporary files of jobs to the target that were killed: those no job holds.
+  static void RemoveStaleTemporaries(const QFileInfo& target) {
+    const QDir folder(target.absolutePath());
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+      if (!IsTemporaryOf(entry, target.fileName())) continue;
+      const QByteArray local = QFile::encodeName(folder.filePath(entry));
+      const int fd = ::open(local.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+      if (fd < 0) continue;
+      struct stat info {};
+      if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && Lock(fd)) ::unlink(local.constData());
+      ::close(fd);
+    }
+  }
+
+  // A new empty file beside the target, of a name no other job uses, locked through *lock_fd
+  // (when given) for as long as the job runs; empty with the reason when none can be made.
+  static QString MakeTemporary(const QFileInfo& target, QString* why, int* lock_fd) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       const QString name =
           QStringLiteral("%1/.%2.%3.tmp")
               .arg(target.absolutePath(), target.fileName())
               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
       const QByteArray local = QFile::encodeName(name);
-      const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      const int fd = ::open(local.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
-        ::close(fd);
+        if (lock_fd != nullptr && Lock(fd)) {
+          *lock_fd = fd;
+        } else {
+          ::close(fd);
+        }
         return name;
       }
       if (errno != EEXIST) {
@@ -166,6 +213,7 @@ class PdfTarget {
 
   QString target_;
   QString temp_;
+  int lock_fd_ = -1;  // the temporary file, open and locked while the job runs
   bool existed_ = false;
 };
 
@@ -279,12 +327,6 @@ class PrinterDeviceCanvas : public PainterCanvas {
   // From millimetres: Qt rounds the size in points to whole points (A4 to 595 x 842).
   QSizeF PaperSize() const {
     return printer_->pageLayout().fullRect(QPageLayout::Millimeter).size() * 72.0 / 25.4;
-  }
-
-  void CopyPageSetup(QPrinter& other) const {
-    other.setPageLayout(printer_->pageLayout());
-    other.setFullPage(full_page_);
-    other.setResolution(DotsPerInch());
   }
 
  private:
@@ -444,8 +486,6 @@ void Printer::Prepare() {
 }
 
 QSizeF Printer::PaperSize() const { return device_->PaperSize(); }
-
-void Printer::CopyPageSetup(QPrinter& other) const { device_->CopyPageSetup(other); }
 
 int Printer::DotsPerInch() const { return Canvas().DotsPerInch(); }
 

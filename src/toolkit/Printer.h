@@ -71,8 +71,6 @@ class Printer {
   QPointF PrintableOrigin() const;
   // The paper's size in points, for the destination as last configured.
   QSizeF PaperSize() const;
-  // Gives another QPrinter (a print preview's) this destination's paper, margins and resolution.
-  void CopyPageSetup(QPrinter& other) const;
   // A short description of the destination ("PDF file /tmp/x.pdf", "printer Office").
   QString Destination() const;
 

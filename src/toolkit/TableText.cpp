@@ -79,4 +79,11 @@ bool TableCanHold(const QString& text, const Dataset* dataset) {
   return !encoder.hasError() && !HoldsUndefinedByte(text, UsableCodePage(dataset));
 }
 
+int TableTextSize(const QString& text, const Dataset* dataset) {
+  if (!TableTextIsUtf8(dataset)) return static_cast<int>(text.size());
+  return static_cast<int>(text.toUtf8().size());
+}
+
+bool TableTextIsUtf8(const Dataset* dataset) { return IsUtf8(CodePageOf(dataset)); }
+
 }  // namespace quillory

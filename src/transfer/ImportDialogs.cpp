@@ -1,6 +1,7 @@
 #include "transfer/ImportDialogs.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -77,7 +78,9 @@ ImportColumnsDialog::ImportColumnsDialog(const CsvColumns& columns, const QStrin
         row, 0, new QTableWidgetItem(heading.isEmpty() ? QStringLiteral("(no heading)") : heading));
     QStringList samples;
     for (const std::string& sample : column.samples) samples << QString::fromStdString(sample);
-    Columns->setItem(row, 1, new QTableWidgetItem(samples.join(QStringLiteral("  |  "))));
+    auto* values = new QTableWidgetItem(samples.join(QStringLiteral("  |  ")));
+    values->setToolTip(samples.join(QLatin1Char('\n')));
+    Columns->setItem(row, 1, values);
 
     auto* target = new QComboBox(Columns);
     target->setObjectName(QStringLiteral("Target%1").arg(row));
@@ -96,7 +99,13 @@ ImportColumnsDialog::ImportColumnsDialog(const CsvColumns& columns, const QStrin
     Columns->setCellWidget(row, 2, target);
     Targets.push_back(target);
   }
+  // The headings and values at most so wide that "Goes into" stays in view; a long value is
+  // cut short with an ellipsis (its tooltip has all of it).
   Columns->resizeColumnsToContents();
+  Columns->setColumnWidth(0, std::min(Columns->columnWidth(0), 200));
+  Columns->setColumnWidth(1, std::min(Columns->columnWidth(1), 240));
+  Columns->setTextElideMode(Qt::ElideRight);
+  Columns->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Columns->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(Columns, 1);
 

@@ -8,13 +8,17 @@
 #include <memory>
 
 #include "data/Dataset.h"
+#include "data/SettingsFile.h"
 #include "exchange/Exchange.h"
 #include "toolkit/BackgroundWork.h"
+#include "toolkit/Registry.h"
 #include "transfer/ImportDialogs.h"
 #include "transfer/TransferDialogs.h"
 
 namespace quillory {
 namespace {
+
+const QString kExportFormValue = QStringLiteral("ExportForm");  // the settings value
 
 // The folder the last import or export used, for the next file dialog of this run.
 QString& LastFolder() {
@@ -145,7 +149,18 @@ bool RunImportCommand(QWidget* parent, Dataset& query, const QString& given_file
 
 void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, const QString& letter) {
   ExportDialog choice(letter, query.RecordCount(), table.RecordCount(), parent);
+  {  // The format chosen last time, so that a user who always exports for one program
+     // chooses it once.
+    Registry settings;
+    settings.OpenKey(SettingsName(kSettingsKey), true);
+    choice.ChooseForm(settings.ReadString(SettingsName(kSettingsSection), kExportFormValue, {}));
+  }
   if (choice.exec() != QDialog::Accepted) return;
+  {
+    Registry settings;
+    settings.OpenKey(SettingsName(kSettingsKey), true);
+    settings.WriteString(SettingsName(kSettingsSection), kExportFormValue, choice.FormName());
+  }
   const ExportOptions options = choice.Options();
   const bool vcard = options.format == ExchangeFormat::kVCard;
   const QString path = ChooseFile(

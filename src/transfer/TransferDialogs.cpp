@@ -8,6 +8,13 @@
 #include "toolkit/Application.h"
 
 namespace quillory {
+
+const ExportDialog::Form ExportDialog::kForms[] = {
+    {&ExportDialog::VCardFormat, "vcard3"},
+    {&ExportDialog::VCard4Format, "vcard4"},
+    {&ExportDialog::SpreadsheetFormat, "spreadsheet"},
+    {&ExportDialog::CsvFormat, "csv"}};
+
 ExportDialog::ExportDialog(const QString& letter, int letter_count, int all_count, QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("ExportDialog"));
@@ -67,6 +74,19 @@ ExportOptions ExportDialog::Options() const {
   options.vcard_version = VCard4Format->isChecked() ? VCardVersion::k40 : VCardVersion::k30;
   options.for_spreadsheet = SpreadsheetFormat->isChecked();
   return options;
+}
+
+QString ExportDialog::FormName() const {
+  for (const Form& form : kForms) {
+    if ((this->*form.button)->isChecked()) return QLatin1String(form.name);
+  }
+  return {};
+}
+
+void ExportDialog::ChooseForm(const QString& name) {
+  for (const Form& form : kForms) {
+    if (name == QLatin1String(form.name)) (this->*form.button)->setChecked(true);
+  }
 }
 
 }  // namespace quillory

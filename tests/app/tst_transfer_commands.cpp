@@ -195,7 +195,7 @@ class TransferCommandsTest : public QObject {
     QVERIFY2(messages_.empty(), messages_.empty() ? "" : qPrintable(messages_.front()));
   }
 
-  // Each format the export dialog offers, vCard 3.0 first and chosen, writes its own file.
+  // Each format the export dialog offers writes its own file; the dialog keeps the last one.
   void EachFormatOfTheExportDialog() {
     const std::string folder = quillory::testing::MakeTempFolder();
     quillory::testing::WriteTestTable(folder, Entries());
@@ -214,15 +214,19 @@ class TransferCommandsTest : public QObject {
     };
     QVERIFY2(ExportDialog(QStringLiteral("Q"), 0, 3, nullptr).EveryEntry->isChecked(),
              "all entries when the letter has none");
+    // vCard 3.0 the first time, then the format chosen last, also in a later run.
+    QRadioButton* ExportDialog::*last = &ExportDialog::VCardFormat;
     for (const Form& form : forms) {
+      if (&form == &forms[2]) Start(folder);
       WhenModal<ExportDialog>([&](ExportDialog* dialog) {
-        QVERIFY(dialog->VCardFormat->isChecked());
+        QVERIFY((dialog->*last)->isChecked());
         QCOMPARE(dialog->findChildren<QRadioButton*>().size(), 6);
         (dialog->*form.button)->setChecked(true);
         ChooseFile(Path(form.file));
         dialog->accept();
       });
       W().Export1->trigger();
+      last = form.button;
       QFile written(Path(form.file));
       QVERIFY2(written.open(QIODevice::ReadOnly), form.file);
       QVERIFY2(written.readAll().startsWith(form.start), form.file);

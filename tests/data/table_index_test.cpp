@@ -12,6 +12,7 @@
 #include "data/Dataset.h"
 #include "data/DbfTable.h"
 #include "data/LetterQuery.h"
+#include "data/TableFile.h"
 #include "data/TableIndex.h"
 #include "support/Datasets.h"
 #include "support/TestTable.h"
@@ -141,6 +142,50 @@ TEST(TableIndex, StaysInStepWithOwnAppendsAmendsAndDeletesAcrossManyBlocks) {
   }
   if (index->watch && index->watch->Active()) {
     EXPECT_EQ(index->readings, readings);
+  }
+}
+
+// A table large enough that its reading runs on several threads and sorts in many buckets:
+// long names that agree beyond the sort keys' first bytes and differ only in their Christian
+// names or not at all (the record number decides), accents, blanks, deleted records; the whole
+// table and each letter come as the plain rule orders them.
+TEST(TableIndex, ALargeTableReadOnSeveralThreadsComesInNameOrder) {
+  const std::string folder = testing::MakeTempFolder();
+  CreateEntryTable(folder);
+  constexpr const char* kLong[] = {"Featherstonehaugh-Cholmondeley", "featherstonehaugh-cholmondeleigh",
+                                   "Featherstonehaugh Cholmondeley"};
+  std::mt19937 random(5);
+  std::uint32_t made = 0;
+  AppendEntries(folder, [&](std::array<std::string, kEntryFieldCount>& values) {
+    if (made == 210000) return false;
+    values = {};
+    const unsigned pick = random() % 8;
+    if (pick < 3) {
+      values[0] = kLong[pick];
+      values[1] = std::string(1, static_cast<char>('A' + random() % 3)) + "nne";
+    } else {
+      values[0] = kNames[random() % std::size(kNames)];
+      values[1] = kChristianNames[random() % std::size(kChristianNames)];
+    }
+    ++made;
+    return true;
+  });
+  {
+    Table table("Table1");
+    testing::OpenTable1(table, folder);
+    for (int row = 0; row < 2000; ++row) {  // some deleted, spread over the file
+      table.MoveTo(static_cast<int>(random() % static_cast<unsigned>(table.RecordCount())));
+      table.Delete();
+    }
+  }
+  const std::string path = folder + "VESK.DBF";
+  const FileRows expected = ReadFileRows(path);
+  Query whole("Query1");
+  testing::OpenQuery1(whole, folder);
+  ASSERT_EQ(RecordNumbers(whole), expected.by_name);
+  for (char letter : {'A', 'F', 'Y'}) {
+    SelectInitial(whole, LetterPattern(letter));
+    EXPECT_EQ(RecordNumbers(whole), expected.letters[letter - 'A']) << letter;
   }
 }
 

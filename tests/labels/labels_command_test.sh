@@ -58,6 +58,19 @@ grep -q '^5160  2.63 x 1 in  3 x 10  Letter' <<<"$list" || fail "--list-sheets l
 expect_eq "$(cat "$work/out")" "a test sheet of 21 labels to PDF file $work/test.pdf" "the summary of --test-sheet"
 expect_eq "$(words "$work/test.pdf" | grep -c '^Column$')" "21" "a caption in every label of the test sheet"
 
+# --- the printer offset: --offset, else the one the window keeps for the destination -------------
+first_word() { pdftotext -f 1 -l 1 -bbox "$1" - | grep '>Acme01<' | sed -E 's/.*xMin="([0-9.]+)" yMin="([0-9.]+)".*/\1 \2/'; }
+"$tool" labels "$table" --letter a --valign top --pdf "$work/plain.pdf" >/dev/null
+printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Mervane\\Quillory]\n"LabelSheetOffset PDF file"="1.5,-2"\n' >"$work/offset.reg"
+QUILLORY_REGISTRY="$work/offset.reg" "$tool" labels "$table" --letter a --valign top \
+  --pdf "$work/kept.pdf" >/dev/null || fail "labels with a kept offset failed"
+"$tool" labels "$table" --letter a --valign top --offset 1.5,-2 --pdf "$work/given.pdf" >/dev/null
+for moved in kept given; do
+  awk -v a="$(first_word "$work/plain.pdf")" -v b="$(first_word "$work/$moved.pdf")" 'BEGIN {
+    split(a, p, " "); split(b, q, " "); dx = (q[1] - p[1]) * 25.4 / 72; dy = (q[2] - p[2]) * 25.4 / 72;
+    exit !(dx > 1.4 && dx < 1.6 && dy > -2.1 && dy < -1.9) }' || fail "the $moved offset did not move the labels by 1.5,-2 mm"
+done
+
 # --- the old settings in 1/300 inch, a first label, copies, another font ------------------------
 "$tool" labels "$table" --all --first 1,5 --copies 2 --outline --across 1 --down 5 --width 200 \
   --height 60 --vspace 4 --hspace 0 --font "Liberation Serif,9,italic" --dpi 300 \

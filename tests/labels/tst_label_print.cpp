@@ -1,6 +1,8 @@
 // The label job as the printer sees it: every call in order, on a recording canvas, and the
 // printer's own rules (errors, one job at a time, layout units to dots).
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -298,12 +300,26 @@ class LabelPrintTest : public QObject {
     printer.Abort();
     QCOMPARE(old_text(), QByteArray("the old label"));
     QCOMPARE(others(), QStringList());
+    // The temporary file of a job that was killed goes at the next job; one that a job still
+    // running holds (locked) stays.
+    const QString killed = dir.filePath(QStringLiteral(".label.pdf.0badf00d.tmp"));
+    const QString running = dir.filePath(QStringLiteral(".label.pdf.00c0ffee.tmp"));
+    for (const QString& name : {killed, running}) {
+      QFile f(name);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("%PDF-1.4 cut short");
+    }
+    const int held = ::open(QFile::encodeName(running).constData(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    QVERIFY(::fcntl(held, F_OFD_SETLK, &lock) == 0);
     // A whole job, once space is free again, on the same printer.
     PrintLabelPage(printer, LabelMode::kSingleLabel, LabelSettings{}, kFiveLines, QFont(),
                    Qt::black);
     QVERIFY(old_text().startsWith("%PDF-"));
     QVERIFY(old_text().trimmed().endsWith("%%EOF"));
-    QCOMPARE(others(), QStringList());
+    QCOMPARE(others(), QStringList{QStringLiteral(".label.pdf.00c0ffee.tmp")});
+    ::close(held);
   }
 
   void theEmptyChoiceIsTheDefaultPrinterWhenThereIsOne() {

@@ -151,14 +151,43 @@ class LabelSheetDialogTest : public QObject {
                                            "69.85,25.4 first")));
   }
 
+  // The whole table's labels come in name order, as a letter's do, whatever order the file
+  // holds the entries in.
+  void theWholeTableComesInNameOrder() {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, {{"Zeal", "Zoe"}, {"adams", "Al"}, {"Moor", "Mo"}});
+    quillory::testing::ProgramDatasets program(folder);
+    SheetSources sources;
+    sources.letter_query = &program.query;
+    sources.table = &program.table;
+    LabelSheetDialog d(sources);
+    d.AllEntries->setChecked(true);
+    const SheetJob job = d.Job();
+    QCOMPARE(job.EntryCount(), std::int64_t(3));
+    QStringList first_lines;
+    for (std::int64_t i = 0; i < job.EntryCount(); ++i) first_lines << job.entries->Lines(i).first();
+    QCOMPARE(first_lines, (QStringList{"Al adams", "Mo Moor", "Zoe Zeal"}));
+  }
+
   // Search by code or size; a product picked fills the figures, in inches for a US sheet; the
   // units can be changed without changing the sheet.
   void theChooserFindsProductsAndFillsTheirFigures() {
     LabelSheetDialog d(Sources());
     d.SheetSearch->setText(QStringLiteral("99.1 x 38.1"));
     QCOMPARE(ShownCodes(d), (QStringList{"L7163", "J8163"}));
+    QCOMPARE(d.Sheet().geometry, FindSheetProduct("L7163")->geometry);  // still a match: kept
     d.SheetSearch->setText(QStringLiteral("7160"));
     QCOMPARE(ShownCodes(d), QStringList{"L7160"});
+    // The sheet chosen no longer matches: the first that does is chosen.
+    QCOMPARE(d.Sheet().geometry, FindSheetProduct("L7160")->geometry);
+    // Enter in the search goes on to the list; it does not print.
+    ToPdf(d, Pdf("never.pdf"));
+    d.show();
+    d.SheetSearch->setFocus();
+    QTest::keyClick(d.SheetSearch, Qt::Key_Return);
+    QVERIFY(d.isVisible());
+    QVERIFY(!QFileInfo::exists(Pdf("never.pdf")));
+    d.hide();
     d.SheetSearch->clear();
     QCOMPARE(int(ShownCodes(d).size()), int(SheetProducts().size()));
     QVERIFY(d.ChooseSheet(QStringLiteral("L7160")));

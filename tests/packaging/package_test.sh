@@ -32,7 +32,7 @@ expect_eq "$(field Package)" "quillory" "Package"
 [[ -n "$(field Maintainer)" && -n "$(field Description)" ]] || fail "no Maintainer or Description"
 depends=$(field Depends)
 for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libstdc++6 \
-  fonts-liberation2; do
+  fonts-liberation2 fonts-noto-core fonts-noto-cjk; do
   [[ ", $depends," == *", $library"[\ ,]* ]] || fail "Depends lacks $library: $depends"
 done
 expect_eq "$(field Recommends)" "qt6-wayland" "Recommends"

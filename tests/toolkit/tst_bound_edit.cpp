@@ -21,9 +21,10 @@ namespace {
 // A window with two bound edits (NAME1, TOWN) and a plain edit to move the focus to.
 struct Bench {
   explicit Bench(const std::vector<TestEntry>& entries,
-                 const std::string& sql = "select * from vesk")
+                 const std::string& sql = "select * from vesk",
+                 const std::string& code_page = "windows-1252")
       : folder(quillory::testing::MakeTempFolder()) {
-    quillory::testing::WriteTestTable(folder, entries);
+    quillory::testing::WriteTestTable(folder, entries, code_page);
     query.SetDatabaseName(folder);
     query.ClearSql();
     query.AddSql(sql);
@@ -219,6 +220,40 @@ class TestBoundEdit : public QObject {
     QCOMPARE(b.name1->text(), QString::fromUtf8("éß£"));
     b.query.Post();
     QCOMPARE(quillory::testing::ReadTestTable(b.folder)[0].name1, std::string("\xE9\xDF\xA3"));
+  }
+
+  // In a UTF-8 book the width is bytes: 25 Greek letters fill NAME1's 50, a 26th (or a paste
+  // that would pass the end) is refused with a hint, and the room left shows near the end.
+  void aUtf8BookLimitsByBytesAndShowsTheRoomLeft() {
+    Bench b({{.name1 = "\xCE\x91"}}, "select * from vesk", "UTF-8");  // Α
+    b.Focus(b.name1);
+    b.name1->selectAll();
+    TypeText(b.name1, QString(20, QChar(0x03C9)));  // ω: 40 of 50 bytes
+    QCOMPARE(b.name1->RoomHint(), QString("10 of 50 bytes left."));
+    TypeText(b.name1, QString(6, QChar(0x03C9)));
+    QCOMPARE(b.name1->text(), QString(25, QChar(0x03C9)));
+    QCOMPARE(b.name1->RoomHint(), QString("No room left (50 bytes)."));
+    QVERIFY(b.name1->LastHint().contains("holds 50 bytes"));
+    // Chinese letters take three bytes: after 25 ω none fits; with 16 of them alone, 2 bytes stay.
+    b.name1->selectAll();
+    TypeText(b.name1, QString(17, QChar(0x738B)));  // 王
+    QCOMPARE(b.name1->text(), QString(16, QChar(0x738B)));
+    QCOMPARE(b.name1->RoomHint(), QString("2 of 50 bytes left."));
+    QApplication::clipboard()->setText("ab");
+    QTest::keyClick(b.name1, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(b.name1->text(), QString(16, QChar(0x738B)) + "ab");
+    QApplication::clipboard()->setText("c");
+    QTest::keyClick(b.name1, Qt::Key_V, Qt::ControlModifier);  // one byte too many
+    QCOMPARE(b.name1->text(), QString(16, QChar(0x738B)) + "ab");
+    // Short text shows no room hint; what was typed is stored exactly.
+    b.Focus(b.town);
+    TypeText(b.town, QString::fromUtf8("Αθήνα"));
+    QVERIFY(b.town->RoomHint().isEmpty());
+    b.query.Post();
+    const TestEntry stored = quillory::testing::ReadTestTable(b.folder)[0];
+    QCOMPARE(QString::fromStdString(stored.name1), QString(16, QChar(0x738B)) + "ab");
+    QCOMPARE(QString::fromStdString(stored.town), QString::fromUtf8("Αθήνα"));
+    QCOMPARE(b.name1->text(), QString(16, QChar(0x738B)) + "ab");  // read back as it was typed
   }
 
   void aClosedDatasetRefusesTheChangeWithAMessage() {

@@ -68,6 +68,19 @@ printf 'NAME1\nx%s\n' "$long" >"$work/odd.csv"  # 53 bytes: the cut would split 
 expect_eq "$("$tool" export "$work/long" | tail -1)" "x$(printf 'ω%.0s' {1..24}),,,,,,,,,," \
   "a cut never leaves half a character"
 
+# Labels print every script in a font made for it: pdftotext reads every name back (NFKC: the
+# PDF's text layer may give a CJK glyph's compatibility twin, 小 as ⼩, and "fi" as a ligature),
+# and the Chinese comes from the Simplified Chinese Noto font, not as boxes.
+if [[ -x "$bin/quillory-table-labels" ]]; then
+  "$tool" labels "$b" --all --pdf "$work/labels.pdf" >/dev/null || fail "labels of the UTF-8 book"
+  expect_eq "$(pdftotext "$work/labels.pdf" - | "$py" -c 'import sys, unicodedata
+words = set(unicodedata.normalize("NFKC", sys.stdin.read()).split())
+names = "Γιώργος Παπαδόπουλος Αθήνα Пётр Иванов Москва Zofia Łukasiewicz Łódź 小明 王 北京"
+print(" ".join(n for n in (names + " Văn Đức Nguyễn Hà Nội Zoë Émile Paris").split() if n not in words))')" \
+    "" "the label sheet holds every name and town"
+  pdffonts "$work/labels.pdf" | grep -q NotoSansCJKsc || fail "Chinese on labels in Noto Sans CJK SC"
+fi
+
 # --- peers ------------------------------------------------------------------------------------
 names='Παπαδόπουλος|Αθήνα
 Иванов|Москва
