@@ -1,9 +1,10 @@
 // The main window's menu commands. Each feature folder hands its commands as rows of a table
 // (EntryMenuCommands, LabelMenuCommands, TransferMenuCommands, FindMenuCommands); the window's
-// own (Open, Exit, Help Contents, About) are the rows here. The handlers the rest of the program
-// knows by name run their row.
+// own (New Book, Open, Exit, Help Contents, About) are the rows here. The handlers the rest of the
+// program knows by name run their row.
 #include "app/Browsing.h"
 #include "app/MainWindow.h"
+#include "app/NewBook.h"
 #include "entry/EntryCommands.h"
 #include "find/FindCommands.h"
 #include "labels/PrintCommand.h"
@@ -20,13 +21,15 @@ constexpr const char* kVersion = "1.0";
 
 MainWindow& Main(CommandContext& context) { return static_cast<BrowsingContext&>(context).Main(); }
 
+void NewBook(CommandContext& context) { RunNewBookDialog(Main(context)); }
 void Open(CommandContext& context) { Main(context).Open1Click(); }
 void Exit(CommandContext& context) { Main(context).Exit1Click(); }
 void HelpContents(CommandContext& context) { Main(context).HelpContents1Click(); }
 void About(CommandContext& context) { Main(context).About1Click(); }
 
 constexpr MenuCommand kAppCommands[] = {
-    {"Open1", "Open ...", "", HelpTopic::kNone, Open, MenuName::kFile, 100},
+    {"NewBook1", "New Book ...", "", HelpTopic::kFileAndHelpMenus, NewBook, MenuName::kFile, 100},
+    {"Open1", "Open ...", "", HelpTopic::kNone, Open, MenuName::kFile, 105},
     {"Exit1", "E&xit", "", HelpTopic::kFileAndHelpMenus, Exit, MenuName::kFile, 900},
     {"HelpContents1", "Help &Contents", "", HelpTopic::kFileAndHelpMenus, HelpContents,
      MenuName::kHelp, 100},

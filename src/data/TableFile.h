@@ -9,8 +9,8 @@
 
 namespace quillory {
 
-// Whole-table operations that lie outside the program (it never creates a table): used by the
-// companion tool and by tests.
+// Whole-table operations: used by the companion tool and by tests; the program creates a table
+// only through File, New Book.
 //
 // Threads: each call opens the table itself, so any thread may make it; two appends to one file,
 // from two threads or two processes, take turns under the header lock.

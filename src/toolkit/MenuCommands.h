@@ -65,7 +65,7 @@ enum class MenuName { kFile, kEdit, kHelp };
 //
 // place: the hundreds are the menu's sections, with a separator line between two sections; within
 // a section the numbers give the order. Taken now:
-//   File: 100 Open, 110 Import, 120 Export, 130 Print Setup, 140 Print,
+//   File: 100 New Book, 105 Open, 110 Import, 120 Export, 130 Print Setup, 140 Print,
 //         150 Print Labels for All Entries; 900 Exit (always last)
 //   Edit: 100 Add Entry, 110 Amend Entry, 120 Delete Entry, 130 View Entry;
 //         200 Find, 210 Undo Delete

@@ -325,6 +325,7 @@ class MainWindowTest : public QObject {
     };
     const Item items[] = {
         {W().File1->menuAction(), "&File", {}, 4},
+        {W().File1->findChild<QAction*>(QStringLiteral("NewBook1")), "New Book ...", {}, 4},
         {W().Open1, "Open ...", {}, 0},
         {W().Import1, "Import ...", {}, 4},
         {W().Export1, "Export ...", {}, 4},
@@ -348,7 +349,7 @@ class MainWindowTest : public QObject {
     // Import and Export come after Open, Print Labels for All Entries after Print; the separators
     // sit before Exit and after Help Contents.
     QList<QAction*> file = W().File1->actions();
-    QCOMPARE(file.size(), 8);
+    QCOMPARE(file.size(), 9);
     QCOMPARE(file.indexOf(W().Import1), file.indexOf(W().Open1) + 1);
     QCOMPARE(file.indexOf(W().Export1), file.indexOf(W().Import1) + 1);
     QCOMPARE(file.indexOf(W().PrintSetup1), file.indexOf(W().Export1) + 1);

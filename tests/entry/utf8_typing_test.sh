@@ -9,7 +9,7 @@ bin=$1
 # shellcheck source=../tools/script_helpers.sh
 source "$2/tests/tools/script_helpers.sh"
 
-for tool in Xvfb openbox xdotool wmctrl import; do
+for tool in Xvfb openbox xdotool wmctrl xmodmap import; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/packages.txt)" >&2; exit 1; }
 done
 
@@ -37,6 +37,18 @@ export DISPLAY=":$(head -1 "$work/display")"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 wait_for 10 wmctrl -m || { echo "FAIL: openbox did not start" >&2; exit 1; }
+
+# Every letter to be typed gets a key of its own before the program starts: xdotool would
+# otherwise remap a spare key for each one as it types, a race that can drop a letter on a busy
+# machine. Keycodes from 200 up are the multimedia keys, which nothing here uses.
+texts=("Παπαδόπουλος" "Пётр Ива́нов" "ul. Źródlana 7" "北京" "ω")
+keycode=200
+while read -r cp; do
+  xmodmap -e "keycode $keycode = U$cp U$cp" || fail "xmodmap keycode $keycode"
+  keycode=$((keycode + 1))
+done < <(printf '%s' "${texts[@]}" | "$py" -c 'import sys
+for c in sorted(set(sys.stdin.read())):
+    if ord(c) > 0x7E: print("%04X" % ord(c))')
 
 folder="$work/book/"
 "$bin/quillory-table" create "$folder" --code-page utf-8 >/dev/null || exit 1
