@@ -1,6 +1,8 @@
 #include "data/CodePage.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace quillory {
 namespace {
@@ -97,9 +99,35 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& at) {
 
 bool IsUndefinedInCp1252(char32_t cp) { return cp >= 0x80 && cp < 0xA0 && kHigh[cp - 0x80] == 0; }
 
+namespace {
+
+// The length of text's leading run of ASCII bytes, up to a multiple of eight.
+std::size_t AsciiWords(std::string_view text) {
+  std::size_t i = 0;
+  for (std::uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  return i;
+}
+
+}  // namespace
+
+bool IsAscii(std::string_view text) {
+  for (std::size_t i = AsciiWords(text); i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
 bool IsValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
+  // A leading run of ASCII, most of an address book's text, eight bytes at a time.
+  for (std::size_t i = AsciiWords(text); i < text.size();) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
     int extra = 0;
     char32_t cp = lead;
     if (lead >= 0x80) {

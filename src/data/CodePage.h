@@ -22,6 +22,8 @@ std::string Utf8ToCp1252(std::string_view utf8, bool* ok);
 bool IsUndefinedInCp1252(char32_t cp);
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
 bool IsValidUtf8(std::string_view text);
+// Whether every byte is below 0x80 (eight at a time: most text of an address book is ASCII).
+bool IsAscii(std::string_view text);
 // One character of UTF-8 text at `at` (advanced past it). A byte that begins no well-formed
 // character gives 0xDC00 + the byte and advances by one, so that it stands only for itself.
 char32_t DecodeUtf8(std::string_view text, std::size_t& at);

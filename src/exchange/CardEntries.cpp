@@ -75,6 +75,7 @@ Place TelPlace(const VCardProperty& tel) {
 void CardValues(const VCard& card, std::vector<ContactValue>& values) {
   const bool v21 = card.IsVersion21();
   values.clear();
+  static thread_local std::vector<std::string> parts;  // kept for its room, as values is
   auto add = [&](const VCardProperty& p, Role role, std::string value, Place place = Place::kOther,
                  int group = 0) {
     ContactValue& v = values.emplace_back();
@@ -89,28 +90,34 @@ void CardValues(const VCard& card, std::vector<ContactValue>& values) {
   int group = 0;
   for (const VCardProperty& p : card.properties) {
     ++group;
+    // Compared as a view: its length first, and no strlen of the literal at run time.
+    const std::string_view name = p.name;
     if (!p.fault.empty()) {
       // Only a property the mapping would take is a fault; which one, the mapping decides.
-      const Role role = p.name == "N" ? Role::kSurname : p.name == "ORG" ? Role::kCompany
-                        : p.name == "FN" ? Role::kDisplayName : p.name == "NOTE" ? Role::kNotes
+      const Role role = name == "N" ? Role::kSurname : name == "ORG" ? Role::kCompany
+                        : name == "FN" ? Role::kDisplayName : name == "NOTE" ? Role::kNotes
                         : Role::kNone;
       if (role != Role::kNone) add(p, role, "");
-      if (p.name == "ADR") add(p, Role::kStreet, "", Place::kOther, group);
-      if (p.name == "TEL") add(p, IsFaxTel(p) ? Role::kFax : Role::kPhone, "", TelPlace(p));
+      if (name == "ADR") add(p, Role::kStreet, "", Place::kOther, group);
+      if (name == "TEL") add(p, IsFaxTel(p) ? Role::kFax : Role::kPhone, "", TelPlace(p));
       continue;
     }
-    if (p.name == "N") {
-      std::vector<std::string> name = SplitStructured(p.value, v21, " ");
-      name.resize(3);
-      add(p, Role::kSurname, name[0].find_first_not_of(' ') == std::string::npos ? "" : name[0]);
-      add(p, Role::kGiven, std::move(name[1]));
-      add(p, Role::kMiddle, std::move(name[2]));
-    } else if (p.name == "FN") {
+    if (name == "N") {
+      std::vector<std::string>& names = parts;
+      SplitStructured(p.value, v21, " ", names);
+      names.resize(3);
+      add(p, Role::kSurname,
+          names[0].find_first_not_of(' ') == std::string::npos ? "" : std::move(names[0]));
+      add(p, Role::kGiven, std::move(names[1]));
+      add(p, Role::kMiddle, std::move(names[2]));
+    } else if (name == "FN") {
       add(p, Role::kDisplayName, UnescapeText(p.value, v21));
-    } else if (p.name == "ORG") {
-      add(p, Role::kCompany, SplitStructured(p.value, v21, ", ")[0]);
-    } else if (p.name == "ADR") {
-      std::vector<std::string> address = SplitStructured(p.value, v21, ", ");
+    } else if (name == "ORG") {
+      SplitStructured(p.value, v21, ", ", parts);
+      add(p, Role::kCompany, std::move(parts[0]));
+    } else if (name == "ADR") {
+      std::vector<std::string>& address = parts;
+      SplitStructured(p.value, v21, ", ", address);
       address.resize(7);
       const Place place = p.HasType("pref") ? Place::kPreferred
                           : p.HasType("home") ? Place::kHome
@@ -123,13 +130,13 @@ void CardValues(const VCard& card, std::vector<ContactValue>& values) {
       add(p, Role::kRegion, std::move(address[4]), place, group);
       add(p, Role::kPostcode, std::move(address[5]), place, group);
       add(p, Role::kCountry, std::move(address[6]), place, group);
-    } else if (p.name == "TEL") {
+    } else if (name == "TEL") {
       const Role role = IsFaxTel(p) ? Role::kFax : IsVoiceTel(p) ? Role::kPhone
                                                                  : Role::kOtherNumber;
       add(p, role, TelText(p, v21), p.HasType("pager") ? Place::kPager : TelPlace(p));
-    } else if (p.name == "NOTE") {
+    } else if (name == "NOTE") {
       add(p, Role::kNotes, UnescapeText(p.value, v21));
-    } else if (p.name == "EMAIL") {
+    } else if (name == "EMAIL") {
       add(p, Role::kEmail, UnescapeText(p.value, v21));
     }
   }

@@ -81,10 +81,7 @@ std::string CodePageText::ToUtf8(std::string_view table_bytes) {
 std::optional<std::string> CodePageText::FromUtf8(std::string_view utf8) {
   // ASCII is the same bytes in every code page a table may have: most values of an import are
   // only that, and need no conversion.
-  if (std::all_of(utf8.begin(), utf8.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return std::string(utf8);
-  }
+  if (IsAscii(utf8)) return std::string(utf8);
   if (windows_1252_) {
     bool ok = false;
     std::string bytes = Utf8ToCp1252(utf8, &ok);

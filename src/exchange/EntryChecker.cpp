@@ -304,24 +304,29 @@ bool EntryChecker::PutNotes(std::string_view origin, int line, std::string_view 
     }
     pieces.emplace_back(rest);
   }
-  const std::string subject =
-      "NOTES1..NOTES3" + (origin.empty() ? std::string() : " (from " + ShortName(origin) + ")") +
-      " of " + EntryName();
+  // Built only for a message: most notes need none.
+  auto subject = [&] {
+    return "NOTES1..NOTES3" +
+           (origin.empty() ? std::string() : " (from " + ShortName(origin) + ")") + " of " +
+           EntryName();
+  };
   if (pieces.size() > static_cast<std::size_t>(kNoteLines)) {
     const std::string what = std::to_string(pieces.size()) + " lines of up to " +
                              std::to_string(width) +
                              (IsUtf8(text_.CodePage()) ? " bytes" : " characters") +
                              ", the table holds " + std::to_string(kNoteLines);
     if (!options_.truncate) {
-      Fault(At(line) + subject + ": " + what);
+      Fault(At(line) + subject() + ": " + what);
       refused_[kNotes1] = true;
       ++check_.too_long;
       return false;
     }
-    Report(check_.shortened, At(line) + subject + ": " + what + "; the rest left out");
+    Report(check_.shortened, At(line) + subject() + ": " + what + "; the rest left out");
     pieces.resize(kNoteLines);
   }
-  if (!substituted.empty()) Report(check_.substituted, At(line) + subject + ": " + substituted);
+  if (!substituted.empty()) {
+    Report(check_.substituted, At(line) + subject() + ": " + substituted);
+  }
   for (std::size_t i = 0; i < pieces.size(); ++i) entry[kNotes1 + i] = std::move(pieces[i]);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -248,7 +249,12 @@ ImportCheck CheckImport(std::string_view text, const std::string& source, Exchan
                         const ExchangeProgress& progress) {
   ImportCheck check;
   // A CSV row is at least a line and a card at least four; their values are less than the text.
-  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  std::size_t lines = 0;  // by memchr, many bytes at a time rather than one by one
+  for (std::size_t at = 0; at < text.size(); ++lines) {
+    const void* next = std::memchr(text.data() + at, '\n', text.size() - at);
+    if (!next) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(next) - text.data()) + 1;
+  }
   check.entries.Reserve(format == ExchangeFormat::kCsv ? lines : lines / 4,
                         format == ExchangeFormat::kCsv ? text.size() : text.size() / 2);
   EntryChecker checker(check, code_page, options, source);

@@ -64,12 +64,17 @@ void SplitUnquoted(std::string_view text, char separator, std::vector<std::strin
   }
 }
 
-// A parameter value without its quotes and with the ^ escapes of RFC 6868 undone.
-std::string ParamValue(std::string_view raw) {
+// A parameter value without its quotes and with the ^ escapes of RFC 6868 undone, into out
+// (whose room is kept from card to card).
+void ParamValue(std::string_view raw, std::string& out) {
   raw = TrimBlanks(raw);
   if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"')
     raw = raw.substr(1, raw.size() - 2);
-  std::string out;
+  out.clear();
+  if (raw.find('^') == std::string_view::npos) {
+    out.assign(raw);
+    return;
+  }
   for (std::size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '^' && i + 1 < raw.size()) {
       const char next = raw[i + 1];
@@ -81,7 +86,17 @@ std::string ParamValue(std::string_view raw) {
     }
     out += raw[i];
   }
-  return out;
+}
+
+// text in upper case (ASCII letters only) into out, reusing its room.
+void AssignUpperAscii(std::string& out, std::string_view text) {
+  // A card's properties mostly have the names and parameters of the card before: overwritten in
+  // place, without a call to assign.
+  if (out.size() != text.size()) out.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
 }
 
 bool IsEncodingName(std::string_view word) {
@@ -97,7 +112,10 @@ bool DeclaresQuotedPrintable(std::string_view line) {
   const std::string_view head = line.substr(0, FindUnquoted(line, ':'));
   constexpr std::string_view kName = "QUOTED-PRINTABLE";
   for (std::size_t at = 0; at + kName.size() <= head.size(); ++at) {
-    if (EqualsIgnoringCase(head.substr(at, kName.size()), kName)) return true;
+    if ((head[at] == 'Q' || head[at] == 'q') &&
+        EqualsIgnoringCase(head.substr(at, kName.size()), kName)) {
+      return true;
+    }
   }
   return false;
 }
@@ -112,11 +130,14 @@ const VCardParam* VCardProperty::Param(std::string_view wanted) const {
 }
 
 bool VCardProperty::HasType(std::string_view type) const {
-  if (EqualsIgnoringCase(type, "pref") && Param("PREF")) return true;  // 4.0's PREF=1
+  // Lengths are compared first: most of the comparisons of a large import fail on them, without
+  // a call. The reader writes parameter names in upper case.
+  if (type.size() == 4 && EqualsIgnoringCase(type, "pref") && Param("PREF")) return true;
   for (const VCardParam& param : params) {
-    if (!EqualsIgnoringCase(param.name, "TYPE")) continue;
+    if (param.name != "TYPE") continue;
     for (const std::string& value : param.values) {
-      if (EqualsIgnoringCase(TrimBlanks(value), type)) return true;
+      const std::string_view trimmed = TrimBlanks(value);
+      if (trimmed.size() == type.size() && EqualsIgnoringCase(trimmed, type)) return true;
     }
   }
   return false;
@@ -179,6 +200,13 @@ bool VCardReader::Next(VCard& card) {
     if (!NextLine(line)) {
       Fail(card.line, "card " + std::to_string(card.number) + " has no END:VCARD");
     }
+    // Only a line that starts with a blank, B or E can be BEGIN:VCARD or END:VCARD.
+    const char first = line.text.empty() ? '\0' : line.text[0];
+    if (first != ' ' && first != '\t' && first != 'B' && first != 'b' && first != 'E' &&
+        first != 'e') {
+      if (depth == 0) lines.push_back(line);
+      continue;
+    }
     const std::string_view trimmed = TrimBlanks(line.text);
     if (EqualsIgnoringCase(trimmed, "BEGIN:VCARD")) {
       ++depth;
@@ -227,8 +255,6 @@ bool VCardReader::Next(VCard& card) {
     // The card's earlier properties are reused for their room.
     if (used == card.properties.size()) card.properties.emplace_back();
     VCardProperty& property = card.properties[used++];
-    property.name.clear();
-    property.params.clear();
     property.value.clear();
     property.fault.clear();
     ParseProperty(logical, first_line, v21, property);
@@ -250,26 +276,27 @@ void VCardReader::ParseProperty(std::string_view logical, int line, bool v21,
     name = name.substr(dot + 1);
   }
   if (name.empty()) Fail(line, "a property without a name");
-  property.name.assign(name);
-  for (char& c : property.name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  AssignUpperAscii(property.name, name);
+  // The property's earlier parameters (of an earlier card) are reused for their room.
+  std::size_t used = 0;
   for (std::size_t k = 1; k < parts.size(); ++k) {
     const std::string_view part = TrimBlanks(parts[k]);
     if (part.empty()) continue;
-    VCardParam param;
+    if (used == property.params.size()) property.params.emplace_back();
+    VCardParam& param = property.params[used++];
     const std::size_t equals = FindUnquoted(part, '=');
     if (equals == std::string_view::npos) {
-      param.name = IsEncodingName(part) ? "ENCODING" : "TYPE";
-      param.values.push_back(std::string(part));
+      param.name.assign(IsEncodingName(part) ? "ENCODING" : "TYPE");
+      param.values.resize(1);
+      param.values[0].assign(part);
     } else {
-      param.name = ToUpperAscii(TrimBlanks(part.substr(0, equals)));
-      std::vector<std::string_view> values;
-      SplitUnquoted(part.substr(equals + 1), ',', values);
-      for (std::string_view value : values) param.values.push_back(ParamValue(value));
+      AssignUpperAscii(param.name, TrimBlanks(part.substr(0, equals)));
+      SplitUnquoted(part.substr(equals + 1), ',', values_);
+      param.values.resize(values_.size());
+      for (std::size_t v = 0; v < values_.size(); ++v) ParamValue(values_[v], param.values[v]);
     }
-    property.params.push_back(std::move(param));
   }
+  property.params.resize(used);
 
   const std::string_view raw = logical.substr(colon + 1);
   // Most properties: text as it stands, neither encoded nor in another character set.
@@ -329,7 +356,15 @@ std::string UnescapeText(std::string_view value, bool v21) {
 
 std::vector<std::string> SplitStructured(std::string_view value, bool v21,
                                          std::string_view list_separator) {
-  std::vector<std::string> components(1);
+  std::vector<std::string> components;
+  SplitStructured(value, v21, list_separator, components);
+  return components;
+}
+
+void SplitStructured(std::string_view value, bool v21, std::string_view list_separator,
+                     std::vector<std::string>& components) {
+  components.resize(1);
+  components[0].clear();
   for (std::size_t i = 0; i < value.size(); ++i) {
     std::string& current = components.back();
     const char c = value[i];
@@ -362,7 +397,6 @@ std::vector<std::string> SplitStructured(std::string_view value, bool v21,
       i = end - 1;
     }
   }
-  return components;
 }
 
 void VCardWriter::Begin(std::string_view version) {

@@ -74,7 +74,8 @@ class VCardReader {
 
   std::vector<Line> lines_;  // the current card's, kept for their room
   std::string logical_;      // a property folded over several lines, joined
-  std::vector<std::string_view> parts_;  // of the property being read
+  std::vector<std::string_view> parts_;   // of the property being read
+  std::vector<std::string_view> values_;  // of the parameter being read
   std::string utf8_;  // the text converted from UTF-16, when it was that
   std::string_view text_;
   std::string file_name_;
@@ -93,6 +94,9 @@ std::string UnescapeText(std::string_view value, bool v21);
 // list within a component; they are joined with list_separator.
 std::vector<std::string> SplitStructured(std::string_view value, bool v21,
                                          std::string_view list_separator);
+// The same into components, whose room a caller reading many cards keeps.
+void SplitStructured(std::string_view value, bool v21, std::string_view list_separator,
+                     std::vector<std::string>& components);
 
 // Writes vCard 3.0 (RFC 2426) or 4.0 (RFC 6350), which share their text rules: CRLF line ends,
 // lines folded at 75 bytes without splitting a UTF-8 character, the same escapes.
