@@ -29,5 +29,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # library pulls in. Names in every script show in the grid and print on labels through the Noto
 # fonts (src/toolkit/ScriptFonts.*: Noto Sans and each script's Noto family, Noto Sans CJK).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-noto-core, fonts-noto-cjk")
+# Qt picks its Wayland platform whenever the plugin is there; without it a Wayland session runs
+# the program through Xwayland, which works too.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

@@ -80,8 +80,9 @@ Commands:
   export FOLDER [--format csv|vcard] [--vcard-version 3.0|4.0]
          [--for spreadsheet] [--output FILE]
                             every entry, in file order, on standard output or
-                            into FILE (replaced only by a whole export; a link
-                            is followed): CSV (the default; a header of the
+                            into FILE ("-": standard output; a file is
+                            replaced only by a whole export, and a link is
+                            followed): CSV (the default; a header of the
                             field names in record order, then one line per
                             entry) or vCard (3.0 unless --vcard-version says
                             4.0; each card with a UID that stays the same while
@@ -226,6 +227,7 @@ Arguments ParseArguments(const std::string& command, int argc, char** argv) {
     } else if (is_export && arg == "--output") {
       args.output = value();
       if (args.output.empty()) UsageError("--output needs a file name");
+      if (args.output == "-") args.output.clear();  // standard output, as "-" is import's input
     } else if (is_generate && arg == "--seed") {
       args.seed = ParseNumber<std::uint64_t>(value(), "--seed");
     } else if (is_generate && arg == "--deleted-percent") {

@@ -9,6 +9,7 @@
 #include "data/UserFolders.h"
 #include "toolkit/Application.h"
 #include "toolkit/Registry.h"
+#include "toolkit/WindowPlacement.h"
 
 namespace quillory {
 
@@ -81,8 +82,11 @@ void MainWindow::FormClose() {
   auto write = [&](const QString& name, const QString& value) {
     if (settings_known_.contains(name)) settings.WriteString(kSection, name, value);
   };
-  write(kLeftPos, QString::number(x()));
-  write(kTopPos, QString::number(y()));
+  // Where the platform gives windows no position of their own (Wayland), the stored one stays.
+  if (PlatformPlacesWindows()) {
+    write(kLeftPos, QString::number(x()));
+    write(kTopPos, QString::number(y()));
+  }
   write(kWndWidth, QString::number(width()));
   write(kWndHeight, QString::number(height()));
   write(kDatabase, FromFolder(Query1.DatabaseName()));

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "data/AppError.h"
+#include "data/FileLinks.h"
 #include "data/UserFolders.h"
 
 namespace quillory {
@@ -108,7 +109,8 @@ SettingsFileContents ReadSettingsFile(const std::string& path) {
   return contents;
 }
 
-bool CanWriteSettingsFile(const std::string& path) {
+bool CanWriteSettingsFile(const std::string& named) {
+  const std::string path = FollowLinks(named);
   const std::string folder = FolderOf(path);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -121,8 +123,9 @@ bool CanWriteSettingsFile(const std::string& path) {
   return S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
 }
 
-void WriteSettingsFile(const std::string& path, const Hive& hive) {
-  const std::string what = "Cannot write the settings file " + path;
+void WriteSettingsFile(const std::string& named, const Hive& hive) {
+  const std::string what = "Cannot write the settings file " + named;
+  const std::string path = FollowLinks(named);  // the new file goes where the link points
   const std::string folder = FolderOf(path);
   std::error_code made;
   std::filesystem::create_directories(folder, made);

@@ -64,12 +64,13 @@ struct SettingsFileContents {
 SettingsFileContents ReadSettingsFile(const std::string& path);
 
 // Whether the settings file can be written at all (its folder is made first): a writable regular
-// file, or none in a writable folder.
+// file, or none in a writable folder. A link counts as the file it names (FollowLinks).
 bool CanWriteSettingsFile(const std::string& path);
 
 // Replaces the settings file with the hive in one rename, after the new text is on the disk, so
 // that a crash or a full disk leaves the old file or the new one, never a part of one. The file
-// keeps its permissions; a new one gets 0666 less the umask. Raises AppError "Cannot write the
+// keeps its permissions; a new one gets 0666 less the umask. A link is followed: the file it
+// names is replaced and the link stays. Raises AppError "Cannot write the
 // settings file <path>: <reason>" and leaves the old file as it was.
 void WriteSettingsFile(const std::string& path, const Hive& hive);
 

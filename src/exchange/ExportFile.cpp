@@ -10,15 +10,14 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 
 #include "data/AppError.h"
+#include "data/FileLinks.h"
 
 namespace quillory {
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".quillory-";
-constexpr int kMaxLinks = 40;  // as the kernel allows in one path
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -29,23 +28,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a path names once its symbolic links are followed (the last part of the path; the
-// folders on the way are followed by the kernel anyway). A link that names no file yet gives
-// the path it names, so that the export makes that file.
-std::string FollowLinks(const std::string& path) {
-  std::string current = path;
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
-    struct stat info {};
-    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return current;
-    target.resize(static_cast<std::size_t>(length));
-    current = target[0] == '/' ? target : FolderOf(current) + "/" + target;
-  }
-  return current;  // a loop: opening it fails with the kernel's own message
 }
 
 // Whether a name is one of our temporary files for `name`: ".<name>.quillory-" and six
@@ -157,7 +139,7 @@ void ExportFile::CreateTemporary() {
           return;
         }
       }
-      throw AppError("Cannot create " + path_ + ": " + std::strerror(error));
+      throw SystemFault("Cannot create " + path_, error);
     }
     // Locked at once, so that another export's clearing leaves it alone; if one cleared it
     // between its making and the lock, make another.
@@ -247,7 +229,7 @@ void ExportFile::CommitInPlace() {
 }
 
 void ExportFile::Fail(int error) const {
-  throw AppError("Cannot write " + path_ + ": " + std::strerror(error));
+  throw SystemFault("Cannot write " + path_, error);
 }
 
 }  // namespace quillory

@@ -26,6 +26,7 @@
 #include "toolkit/Guarded.h"
 #include "toolkit/SystemColors.h"
 #include "toolkit/SystemMetrics.h"
+#include "toolkit/WindowPlacement.h"
 
 namespace quillory {
 
@@ -91,6 +92,9 @@ struct FramedWindow::Impl {
   QElapsedTimer restoring_since;
   // The size limit that holds a maximised window at another size than the work area's.
   QSize held_maximized;
+  // Where maximised windows take no other size: the size to give the window once it is normal.
+  QSize held_normal_size;
+  bool watching_platform_window = false;
 
   QString platform_title;
 
@@ -275,6 +279,22 @@ struct FramedWindow::Impl {
 
   void HoldMaximized(QSize size) {
     if (!Maximized() || size == self->size()) return;
+    if (!self_maximized && !PlatformPlacesWindows()) {
+      // A Wayland compositor allows a maximised window no size but its own and drops the
+      // connection of a program that commits another. The window leaves the maximised state and
+      // takes the size as a normal window, which the frame shows as maximised; the size follows
+      // once the compositor has applied the normal state.
+      self_maximized = true;
+      normal_geometry = last_normal;
+      held_normal_size = size;
+      // Asked for after the compositor's configure of the maximised state has been applied:
+      // the platform asks only for a state that differs from the one applied.
+      QTimer::singleShot(0, self, [this] {
+        if (self_maximized && self->isMaximized()) self->showNormal();
+      });
+      UpdateMaxButton();
+      return;
+    }
     // An X11 window manager ends its maximised state on a resize request but keeps the window
     // maximised under a size limit; other platforms take the resize as it is.
     if (self_maximized || QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -292,6 +312,16 @@ struct FramedWindow::Impl {
       self->resize(size);
       UpdateMaxButton();
     });
+  }
+
+  // The size HoldMaximized keeps as a normal one, once the window system reports the window out
+  // of the maximised state (a state it applied, not the one asked for).
+  void ApplyHeldNormalSize(Qt::WindowStates applied) {
+    if (!held_normal_size.isValid() || !self_maximized) return;
+    if ((applied & Qt::WindowMaximized) || self->isMaximized()) return;
+    const QSize size = held_normal_size;
+    held_normal_size = QSize();
+    self->resize(size);
   }
 
   // Ends the size limit of a maximised window; the window system restores the window, and where
@@ -326,6 +356,11 @@ struct FramedWindow::Impl {
     // ourselves and remember that it is maximised.
     QPointer<FramedWindow> guard(self);
     QRect before = normal_geometry;
+    // A compositor that places windows maximises them itself and takes no size of ours.
+    if (!PlatformPlacesWindows()) {
+      UpdateMaxButton();
+      return;
+    }
     QTimer::singleShot(150, self, [this, guard, before, request] {
       if (!guard || request != maximize_requests || self->geometry() != before) return;
       self_maximized = true;
@@ -429,6 +464,9 @@ FramedWindow::FramedWindow(QWidget* parent) : QMainWindow(parent), impl_(new Imp
       menu->addAction(tr("Mi&nimize"), this, guarded([this] { showMinimized(); }));
   impl_->maximize_action =
       menu->addAction(tr("Ma&ximize"), this, guarded([this] { impl_->Maximize(); }));
+  // A platform that neither places windows nor moves the pointer cannot follow the keyboard.
+  impl_->move_action->setVisible(PlatformPlacesWindows());
+  impl_->size_action->setVisible(PlatformPlacesWindows());
   menu->addSeparator();
   QAction* close_action = menu->addAction(tr("&Close"), this, guarded([this] { close(); }));
   // Shown in the menu; the window's own shortcut below does the work.
@@ -545,6 +583,13 @@ bool FramedWindow::event(QEvent* event) {
 }
 
 bool FramedWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::WindowStateChange &&
+      event->spontaneous()) {
+    // The window system applied a state (on Wayland once the compositor configured it).
+    const Qt::WindowStates applied = windowHandle()->windowStates();
+    QTimer::singleShot(0, this, [this, applied] { impl_->ApplyHeldNormalSize(applied); });
+    return QMainWindow::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::Enter && watched->parent() == this && impl_->track == Track::kNone &&
       testAttribute(Qt::WA_SetCursor)) {
     unsetCursor();
@@ -563,6 +608,10 @@ void FramedWindow::setVisible(bool visible) {
 void FramedWindow::showEvent(QShowEvent* event) {
   // The window exists now, not yet on the screen: its title and minimum go with it.
   impl_->ApplyPlatformTitle();
+  if (!impl_->watching_platform_window && windowHandle() != nullptr) {
+    impl_->watching_platform_window = true;
+    windowHandle()->installEventFilter(this);
+  }
   if (!impl_->shown_once) {
     impl_->shown_once = true;
     impl_->QueryMinMax(false);

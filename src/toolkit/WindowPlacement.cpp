@@ -184,6 +184,26 @@ class FramePlacer : public QObject {
 
 void PlaceByFrame(QWidget* window, const std::function<QRect()>& place);
 
+// Shows a window as one of its own to the platform, not as belonging to its parent window.
+class TransientDropper : public QObject {
+ public:
+  explicit TransientDropper(QWidget* window) : QObject(window) {
+    window->installEventFilter(this);
+    Drop(window);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) Drop(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  static void Drop(QWidget* window) {
+    if (QWindow* handle = window->windowHandle()) handle->setTransientParent(nullptr);
+  }
+};
+
 // Waits for a window's first showing, then places it.
 class ShowWaiter : public QObject {
  public:
@@ -290,6 +310,12 @@ void CentreOnScreen(QWidget* window, QScreen* screen) {
 
 void PlaceBeside(QWidget* window, QWidget* owner) {
   window->setProperty(kPlacesItself, true);
+  if (!PlatformPlacesWindows()) {
+    // A compositor places a window that belongs to another over it, where this one would hide
+    // what it works on; a window of its own it places where it covers the least.
+    new TransientDropper(window);
+    return;
+  }
   if (ScreenOf(owner) == nullptr) return;
   QPointer<QWidget> by(owner);
   PlaceByFrame(window, [window, by] { return by ? FrameBeside(window, by) : FrameOf(window); });

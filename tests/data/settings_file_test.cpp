@@ -95,5 +95,30 @@ TEST(SettingsFile, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(stored->text, "/srv/addresses/");
 }
 
+// A settings file that is a link (a home whose dotfiles live in a repository) stays a link: the
+// file it names gets the new text, wherever that file is, and the link is left as it is.
+TEST(SettingsFile, ALinkIsFollowedToTheFileItNames) {
+  const std::string folder = testing::MakeTempFolder();
+  ASSERT_EQ(::mkdir((folder + "dotfiles").c_str(), 0755), 0);
+  { std::ofstream(folder + "dotfiles/registry.reg") << "REGEDIT4\n"; }
+  ASSERT_EQ(::mkdir((folder + "config").c_str(), 0755), 0);
+  const std::string link = folder + "config/registry.reg";
+  ASSERT_EQ(::symlink("../dotfiles/registry.reg", link.c_str()), 0);
+  Hive hive;
+  HiveValue value;
+  value.name = std::string(kDatabaseValue);
+  value.text = "/srv/addresses/";
+  hive.Set(SettingsSectionPath(), value);
+  ASSERT_TRUE(CanWriteSettingsFile(link));
+  WriteSettingsFile(link, hive);
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+  const SettingsFileContents read = ReadSettingsFile(folder + "dotfiles/registry.reg");
+  ASSERT_EQ(read.state, SettingsFileState::kRead);
+  EXPECT_NE(read.hive.FindValue("HKEY_CURRENT_USER\\Software\\Mervane\\Quillory", "Database"),
+            nullptr);
+}
+
 }  // namespace
 }  // namespace quillory

@@ -35,6 +35,7 @@ for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 l
   fonts-liberation2 fonts-noto-core fonts-noto-cjk; do
   [[ ", $depends," == *", $library"[\ ,]* ]] || fail "Depends lacks $library: $depends"
 done
+expect_eq "$(field Recommends)" "qt6-wayland" "Recommends"
 # Every dependency is one this Debian knows and can install.
 apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
   fail "apt cannot install the package's dependencies:"$'\n'"$(<"$work/apt.log")"

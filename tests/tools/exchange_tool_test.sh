@@ -166,6 +166,11 @@ ln -s real.vcf "$work/link.vcf"
 cmp -s "$work/real.vcf" "$work/example.vcard" || fail "export --output wrote another text"
 "$tool" export "$work/missing" --output "$work/link.vcf" 2>/dev/null && fail "export of no table"
 cmp -s "$work/real.vcf" "$work/example.vcard" || fail "a failed export --output changed the file"
+# "-" is standard output, as it is standard input for import, never a file named "-".
+(cd "$work" && "$tool" export "$work/example" --format vcard --output - >"$work/dash.vcf") ||
+  fail "export --output -"
+[[ -e "$work/-" ]] && fail "export --output - made a file named -"
+cmp -s "$work/dash.vcf" "$work/example.vcard" || fail "export --output - wrote another text"
 for option in "--format csv|vcard" "--vcard-version 3.0|4.0" "--for spreadsheet" "--output FILE"; do
   grep -q -- "$option" <<<"$("$tool" --help)" || fail "--help names $option"
 done
