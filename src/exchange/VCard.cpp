@@ -272,11 +272,10 @@ void VCardReader::ParseProperty(std::string_view logical, int line, bool v21,
   }
 
   const std::string_view raw = logical.substr(colon + 1);
-  if (property.params.empty()) {  // most properties: text as it stands
-    if (IsValidUtf8(raw)) {
-      property.value.assign(raw);
-      return;
-    }
+  // Most properties: text as it stands, neither encoded nor in another character set.
+  if (!property.Param("ENCODING") && !property.Param("CHARSET") && IsValidUtf8(raw)) {
+    property.value.assign(raw);
+    return;
   }
   std::string bytes(raw);
   if (const VCardParam* encoding = property.Param("ENCODING");
