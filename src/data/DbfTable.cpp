@@ -673,11 +673,12 @@ std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& reco
   // do) may have done so while we wrote: then every record went into a file nobody will open.
   struct stat by_name {};
   if (stat(path_.c_str(), &by_name) != 0 || by_name.st_dev != device_ || by_name.st_ino != inode_) {
-    const std::string what =
-        appended == 1 ? "an entry was" : std::to_string(appended) + " entries were";
-    throw AppError("Table " + path_ + " was replaced or removed by another program while " + what +
-                   " added to it, so they went into the old file and are not in the table; open "
-                   "it again and add them again");
+    const bool one = appended == 1;
+    throw AppError("Table " + path_ + " was replaced or removed by another program while " +
+                   (one ? "an entry was" : std::to_string(appended) + " entries were") +
+                   " added to it, so " + (one ? "it" : "they") + " went into the old file and " +
+                   (one ? "is" : "are") + " not in the table; open it again and add " +
+                   (one ? "it" : "them") + " again");
   }
   return first;
 }

@@ -562,5 +562,25 @@ TEST(EntryImport, AnImportIntoATableReplacedMeanwhileFails) {
   EXPECT_EQ(now[0].name1, "Packed");
 }
 
+// One entry lost so (an import of one card, or Add Entry) is told of in the singular.
+TEST(EntryImport, OneEntryLostToAReplacedTableIsToldOfAsOne) {
+  const ImportCheck check = Check(Card("N:Lonely"));
+  ASSERT_TRUE(check.Ok());
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteTestTable(folder, {{"Already here"}});
+  const std::string copy_folder = testing::MakeTempFolder();
+  testing::WriteTestTable(copy_folder, {{"Packed"}});
+  const std::string error = testing::ErrorOf([&] {
+    AppendEntryBatch(folder, check.entries, [&](std::uint64_t, std::uint64_t) {
+      ::rename((copy_folder + "VESK.DBF").c_str(), (folder + "VESK.DBF").c_str());
+      return true;
+    });
+  });
+  EXPECT_EQ(error, "Table " + folder +
+                       "VESK.DBF was replaced or removed by another program while an entry was "
+                       "added to it, so it went into the old file and is not in the table; open "
+                       "it again and add it again");
+}
+
 }  // namespace
 }  // namespace quillory
