@@ -31,7 +31,7 @@ seconds() {  # command...: its wall-clock seconds
   start=$(date +%s.%N)
   "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
   end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
 }
 best() { grep . | sort -g | head -1; }
 
@@ -54,7 +54,7 @@ done
   { echo "sqlite3 did not import every row" >&2; exit 1; }
 
 line() {  # what peer ours peer-name
-  printf '%-44s %8.3f s  %-28s %8.3f s  ratio %5.2f\n' "$1" "$2" "$4" "$3" "$(echo "$2 / $3" | bc -l)"
+  printf '%-44s %8.3f s  %-28s %8.3f s  ratio %5.2f\n' "$1" "$2" "$4" "$3" "$(awk -v a="$2" -v b="$3" 'BEGIN { print a / b }')"
 }
 ours=$(best <<<"${times[import_cards]}")
 theirs=$(best <<<"${times[abook_cards]}")
