@@ -2,6 +2,8 @@
 // (EntryMenuCommands, LabelMenuCommands, TransferMenuCommands, FindMenuCommands); the window's
 // own (New Book, Open, Exit, Help Contents, About) are the rows here. The handlers the rest of the
 // program knows by name run their row.
+#include <QMessageBox>
+
 #include "app/Browsing.h"
 #include "app/MainWindow.h"
 #include "app/NewBook.h"
@@ -26,14 +28,26 @@ void Open(CommandContext& context) { Main(context).Open1Click(); }
 void Exit(CommandContext& context) { Main(context).Exit1Click(); }
 void HelpContents(CommandContext& context) { Main(context).HelpContents1Click(); }
 void About(CommandContext& context) { Main(context).About1Click(); }
+void AboutQt(CommandContext& context) { QMessageBox::aboutQt(&context.Window()); }
+template <int kIndex>
+void RecentBook(CommandContext& context) {
+  Main(context).OpenRecentBook(kIndex);
+}
 
 constexpr MenuCommand kAppCommands[] = {
     {"NewBook1", "New Book ...", "", HelpTopic::kFileAndHelpMenus, NewBook, MenuName::kFile, 100},
     {"Open1", "Open ...", "", HelpTopic::kNone, Open, MenuName::kFile, 105},
+    // The recent books: their captions ("&1 /home/ann/addresses/") are set as the File menu
+    // opens; a number without a book is hidden.
+    {"RecentBook1", "&1", "", HelpTopic::kFileAndHelpMenus, RecentBook<0>, MenuName::kFile, 800},
+    {"RecentBook2", "&2", "", HelpTopic::kFileAndHelpMenus, RecentBook<1>, MenuName::kFile, 810},
+    {"RecentBook3", "&3", "", HelpTopic::kFileAndHelpMenus, RecentBook<2>, MenuName::kFile, 820},
+    {"RecentBook4", "&4", "", HelpTopic::kFileAndHelpMenus, RecentBook<3>, MenuName::kFile, 830},
     {"Exit1", "E&xit", "", HelpTopic::kFileAndHelpMenus, Exit, MenuName::kFile, 900},
     {"HelpContents1", "Help &Contents", "", HelpTopic::kFileAndHelpMenus, HelpContents,
      MenuName::kHelp, 100},
     {"About1", "&About", "", HelpTopic::kFileAndHelpMenus, About, MenuName::kHelp, 200},
+    {"AboutQt1", "About &Qt", "", HelpTopic::kFileAndHelpMenus, AboutQt, MenuName::kHelp, 210},
 };
 
 }  // namespace

@@ -121,10 +121,18 @@ void MainWindow::CreateMenu() {
                                                      {&Find1, "Find1"},
                                                      {&UndoDelete1, "UndoDelete1"},
                                                      {&HelpContents1, "HelpContents1"},
-                                                     {&About1, "About1"}};
+                                                     {&About1, "About1"},
+                                                     {&AboutQt1, "AboutQt1"},
+                                                     {&RecentBookItems[0], "RecentBook1"},
+                                                     {&RecentBookItems[1], "RecentBook2"},
+                                                     {&RecentBookItems[2], "RecentBook3"},
+                                                     {&RecentBookItems[3], "RecentBook4"}};
   for (const auto& [member, name] : named) {
     *member = MainMenu1->findChild<QAction*>(QLatin1String(name));
   }
+  // The recent books as they are stored now, also those another copy of the program opened.
+  connect(File1, &QMenu::aboutToShow, this, guarded([this] { UpdateRecentBookItems(); }));
+  RunGuarded([this] { UpdateRecentBookItems(); });
 }
 
 // The banner, the tab strip and the grid, one above the other.

@@ -79,6 +79,8 @@ class MainWindow : public FramedWindow {
   QAction* ViewEntry1 = nullptr;
   QAction* HelpContents1 = nullptr;
   QAction* About1 = nullptr;
+  QAction* AboutQt1 = nullptr;
+  QAction* RecentBookItems[4] = {nullptr, nullptr, nullptr, nullptr};
   QFileDialog* OpenDialog1 = nullptr;
   TGradientCaption* GradientCaption1 = nullptr;
 
@@ -90,6 +92,8 @@ class MainWindow : public FramedWindow {
   // The letter query and the counts.
   void SelectInitial(const std::string& pattern);
   void ShowEntryCounts();
+  // The counts panel's tip: the book's folder and alphabet (code page).
+  void ShowBookInfo();
   QString StatusPanelText(int index) const;
 
   // Tab strip.
@@ -109,6 +113,12 @@ class MainWindow : public FramedWindow {
   void OpenGivenPaths(const QStringList& paths, GivenBy given_by);
   // Whether the dropped URLs name something OpenGivenPaths takes.
   static bool TakesDroppedUrls(const QList<QUrl>& urls);
+  // The recent books (Books.cpp): the last four folders opened, latest first, as the File menu
+  // lists them between Print Labels for All Entries and Exit. OpenRecentBook opens one as Open
+  // does, or offers a folder that no longer holds a table for removal from the list.
+  QStringList RecentBooks() const;
+  void OpenRecentBook(int index);
+  void UpdateRecentBookItems();
   void PrintSetup1Click();
   void Print1Click();
   void Exit1Click();
@@ -161,6 +171,11 @@ class MainWindow : public FramedWindow {
   void MoveDatasetsTo(const std::string& folder);
   // Writes Database from Query1's folder and notes it for close.
   void StoreDatabase(Registry& settings);
+  // The folder of the book open now; empty while none is.
+  QString OpenedFolder() const;
+  // Puts `folder` first in the recent books, with the book open before it (`before`) next, so
+  // that going back is one choice too.
+  void RememberRecentBook(Registry& settings, const QString& folder, const QString& before);
   // The command tables of every folder, and running the row of that name on the context.
   static std::vector<MenuCommandTable> CommandTables();
   void RunCommand(const char* object_name);

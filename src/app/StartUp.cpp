@@ -98,21 +98,31 @@ void MainWindow::Open1Click() {
   settings.OpenKey(kSettingsKeyName, true);
   OpenDialog1->setDirectory(settings.ReadString(kSection, kDatabase, DefaultDatabaseFolder()));
   OpenDialog1->selectFile(QString());
+  const QString before = OpenedFolder();
+  bool opened = false;
   if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
     // Only the folder of the chosen file counts; the table there is always VESK.DBF.
     MoveDatasetsTo(ToFolder(FolderOf(OpenDialog1->selectedFiles().first())));
+    opened = true;
   }
   // Written after a cancel too; a failed open above leaves the stored folder alone.
   StoreDatabase(settings);
+  if (opened) RememberRecentBook(settings, FromFolder(Query1.DatabaseName()), before);
   settings.CloseKey();
 }
 
 void MainWindow::OpenBook(const QString& folder) {
   Registry settings;
   settings.OpenKey(kSettingsKeyName, true);
+  const QString before = OpenedFolder();
   MoveDatasetsTo(ToFolder(folder));
   StoreDatabase(settings);
+  RememberRecentBook(settings, FromFolder(Query1.DatabaseName()), before);
   settings.CloseKey();
+}
+
+QString MainWindow::OpenedFolder() const {
+  return Query1.Active() ? FromFolder(Query1.DatabaseName()) : QString();
 }
 
 void MainWindow::MoveDatasetsTo(const std::string& folder) {
@@ -123,6 +133,7 @@ void MainWindow::MoveDatasetsTo(const std::string& folder) {
   // Query1 keeps its text, normally the selected letter's query.
   Query1.Open();
   Table1.Open();
+  ShowBookInfo();  // the counts stay the old book's until the next refresh; the tip tells
 }
 
 void MainWindow::StoreDatabase(Registry& settings) {

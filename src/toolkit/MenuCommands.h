@@ -66,10 +66,10 @@ enum class MenuName { kFile, kEdit, kHelp };
 // place: the hundreds are the menu's sections, with a separator line between two sections; within
 // a section the numbers give the order. Taken now:
 //   File: 100 New Book, 105 Open, 110 Import, 120 Export, 130 Print Setup, 140 Print,
-//         150 Print Labels for All Entries; 900 Exit (always last)
+//         150 Print Labels for All Entries; 800 to 830 the recent books; 900 Exit (always last)
 //   Edit: 100 Add Entry, 110 Amend Entry, 120 Delete Entry, 130 View Entry;
 //         200 Find, 210 Undo Delete
-//   Help: 100 Help Contents; 200 About
+//   Help: 100 Help Contents; 200 About, 210 About Qt
 struct MenuCommand {
   const char* object_name;  // the action's objectName ("Print1")
   const char* caption;      // exact, with '&' before an access letter

@@ -349,16 +349,26 @@ class MainWindowTest : public QObject {
     // Import and Export come after Open, Print Labels for All Entries after Print; the separators
     // sit before Exit and after Help Contents.
     QList<QAction*> file = W().File1->actions();
-    QCOMPARE(file.size(), 9);
+    QCOMPARE(file.size(), 14);  // with the four recent books and their separator
     QCOMPARE(file.indexOf(W().Import1), file.indexOf(W().Open1) + 1);
     QCOMPARE(file.indexOf(W().Export1), file.indexOf(W().Import1) + 1);
     QCOMPARE(file.indexOf(W().PrintSetup1), file.indexOf(W().Export1) + 1);
     QCOMPARE(file.indexOf(W().PrintLabels1), file.indexOf(W().Print1) + 1);
     QVERIFY(file[file.indexOf(W().PrintLabels1) + 1]->isSeparator());
+    // The recent books between Print Labels for All Entries and Exit, each in a section of its
+    // own; Exit stays last.
+    for (int i = 0; i < 4; ++i) {
+      QCOMPARE(file.indexOf(W().RecentBookItems[i]), file.indexOf(W().PrintLabels1) + 2 + i);
+    }
+    QVERIFY(file[file.indexOf(W().Exit1) - 1]->isSeparator());
     QCOMPARE(file.last(), W().Exit1);
+    // About Qt after About.
     QList<QAction*> help = W().Help1->actions();
-    QCOMPARE(help.size(), 3);
+    QCOMPARE(help.size(), 4);
     QVERIFY(help[1]->isSeparator());
+    QCOMPARE(help.indexOf(W().AboutQt1), help.indexOf(W().About1) + 1);
+    QCOMPARE(W().AboutQt1->text(), QStringLiteral("About &Qt"));
+    QCOMPARE(HelpContext(W().AboutQt1), 4);
     QCOMPARE(HelpContext(W().TabSet1), 5);
     QCOMPARE(HelpContext(W().DBGrid1), 6);
   }

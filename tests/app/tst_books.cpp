@@ -1,6 +1,9 @@
 // Folders and files named on the command line or dropped on the main window: a folder opens its
 // book as File, Open does and is stored; a vCard or CSV file opens its import, whose report names
-// it; a dropped book is opened only after a yes; what the program cannot take is refused.
+// it; a dropped book is opened only after a yes; what the program cannot take is refused. And the
+// recent books of the File menu: the last four opened, latest first, numbered, reopened by a
+// choice; a folder without a table is offered for removal.
+#include <QAction>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -23,7 +26,7 @@ using quillory::testing::Store;
 using quillory::testing::Stored;
 using quillory::testing::WhenModal;
 
-class GivenFilesTest : public QObject {
+class BooksTest : public QObject {
   Q_OBJECT
   std::vector<MessageRequest> messages_;
   MsgButton answer_ = MsgButton::kOk;
@@ -199,7 +202,83 @@ class GivenFilesTest : public QObject {
     QVERIFY(!Drop({file, WriteFile("more.txt", "x")}));  // all or nothing
     QCOMPARE(int(messages_.size()), 2);
   }
+
+  // The visible recent-book items' texts, in menu order.
+  QStringList RecentItems() {
+    W().UpdateRecentBookItems();
+    QStringList texts;
+    for (QAction* item : W().RecentBookItems) {
+      if (item->isVisible()) texts << item->text();
+    }
+    return texts;
+  }
+  std::string Book(const char* first_name) {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, {{first_name}});
+    return folder;
+  }
+
+  // Every way of opening a book puts it first, with the book open before it next; the list keeps
+  // four, drops repeats, and survives a restart.
+  void RecentBooksAreTheLastFourOpened() {
+    QVERIFY(RecentItems().isEmpty());
+    const std::string b = Book("Bell"), c = Book("Cole"), d = Book("Dunn");
+    W().OpenGivenPaths({Folder(other_)}, MainWindow::GivenBy::kCommandLine);
+    QCOMPARE(RecentItems(), QStringList({QStringLiteral("&1 ") + Folder(other_),
+                                         QStringLiteral("&2 ") + Folder(home_)}));
+    W().OpenBook(Folder(b));
+    W().OpenBook(Folder(c));
+    W().OpenBook(Folder(d));
+    W().OpenBook(Folder(b));  // again: moves to the top, not listed twice
+    QCOMPARE(
+        RecentItems(),
+        QStringList({QStringLiteral("&1 ") + Folder(b), QStringLiteral("&2 ") + Folder(d),
+                     QStringLiteral("&3 ") + Folder(c), QStringLiteral("&4 ") + Folder(other_)}));
+    Start();  // a new start reads them back
+    QCOMPARE(RecentItems().size(), 4);
+    QCOMPARE(RecentItems().first(), QStringLiteral("&1 ") + Folder(b));
+    // A failed open adds nothing.
+    const QString empty = scratch_->filePath(QStringLiteral("empty/"));
+    QDir().mkpath(empty);
+    W().OpenGivenPaths({empty}, MainWindow::GivenBy::kCommandLine);
+    QCOMPARE(RecentItems().first(), QStringLiteral("&1 ") + Folder(b));
+  }
+
+  // Choosing a recent book opens it as Open does; a folder that no longer holds a table is
+  // offered for removal, and removed only after a yes.
+  void ARecentBookReopensOrIsOfferedForRemoval() {
+    W().OpenBook(Folder(other_));
+    QCOMPARE(RecentItems().size(), 2);
+    W().RecentBookItems[1]->trigger();  // back to the first book
+    QCOMPARE(QString::fromStdString(W().Query1.DatabaseName()), Folder(home_));
+    QCOMPARE(Stored(QStringLiteral("Database")), Folder(home_));
+    QCOMPARE(RecentItems().first(), QStringLiteral("&1 ") + Folder(home_));
+
+    QVERIFY(QFile::remove(Folder(other_) + QStringLiteral("VESK.DBF")));
+    answer_ = MsgButton::kNo;
+    W().RecentBookItems[1]->trigger();
+    QCOMPARE(int(messages_.size()), 1);
+    QVERIFY2(messages_[0].text.contains(QStringLiteral("Remove it from the list of recent books?")),
+             qPrintable(messages_[0].text));
+    QCOMPARE(RecentItems().size(), 2);
+    QCOMPARE(QString::fromStdString(W().Query1.DatabaseName()), Folder(home_));
+    answer_ = MsgButton::kYes;
+    W().RecentBookItems[1]->trigger();
+    QCOMPARE(RecentItems(), QStringList({QStringLiteral("&1 ") + Folder(home_)}));
+    QCOMPARE(QString::fromStdString(W().Query1.DatabaseName()), Folder(home_));
+  }
+
+  // A folder's '&' is shown, not taken for an access key.
+  void ARecentBookShowsItsFolderAsItIs() {
+    const QString folder = scratch_->filePath(QStringLiteral("Smith & Co/"));
+    QDir().mkpath(folder);
+    quillory::testing::WriteTestTable(QFile::encodeName(folder).toStdString(), {{"Ames"}});
+    W().OpenBook(folder);
+    QCOMPARE(
+        RecentItems().first(),
+        QStringLiteral("&1 ") + QString(folder).replace(QStringLiteral("&"), QStringLiteral("&&")));
+  }
 };
 
-QTEST_MAIN(GivenFilesTest)
-#include "tst_given_files.moc"
+QTEST_MAIN(BooksTest)
+#include "tst_books.moc"
