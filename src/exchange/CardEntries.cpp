@@ -24,7 +24,10 @@ bool IsFaxTel(const VCardProperty& tel) { return tel.HasType("fax"); }
 // takes voice as the default; a cell phone is one).
 bool IsVoiceTel(const VCardProperty& tel) {
   if (tel.HasType("voice")) return true;
-  for (std::string_view other : {"fax", "pager", "modem", "bbs", "textphone", "video", "isdn"}) {
+  // Views made at compile time: a braced list of literals would measure each one per call.
+  static constexpr std::string_view kOthers[] = {"fax",       "pager", "modem", "bbs",
+                                                 "textphone", "video", "isdn"};
+  for (std::string_view other : kOthers) {
     if (tel.HasType(other)) return false;
   }
   return true;
@@ -56,9 +59,10 @@ std::string TelText(const VCardProperty& tel, bool v21) {
 // The properties this mapping reads, and those that only describe the card itself: neither is
 // listed as not imported.
 bool IsReadOrAboutTheCard(std::string_view name) {
-  for (std::string_view known : {"N", "FN", "ORG", "ADR", "TEL", "NOTE", "EMAIL", "VERSION",
-                                 "PRODID", "UID", "REV", "KIND", "LABEL", "CLIENTPIDMAP",
-                                 "SOURCE", "NAME", "PROFILE", "X-ABUID"}) {
+  static constexpr std::string_view kKnown[] = {
+      "N",   "FN",  "ORG",  "ADR",   "TEL",          "NOTE",   "EMAIL", "VERSION", "PRODID",
+      "UID", "REV", "KIND", "LABEL", "CLIENTPIDMAP", "SOURCE", "NAME",  "PROFILE", "X-ABUID"};
+  for (std::string_view known : kKnown) {
     if (name == known) return true;
   }
   return name.compare(0, kExactPrefix.size(), kExactPrefix) == 0;
@@ -94,9 +98,11 @@ void CardValues(const VCard& card, std::vector<ContactValue>& values) {
     const std::string_view name = p.name;
     if (!p.fault.empty()) {
       // Only a property the mapping would take is a fault; which one, the mapping decides.
-      const Role role = name == "N" ? Role::kSurname : name == "ORG" ? Role::kCompany
-                        : name == "FN" ? Role::kDisplayName : name == "NOTE" ? Role::kNotes
-                        : Role::kNone;
+      const Role role = name == "N"      ? Role::kSurname
+                        : name == "ORG"  ? Role::kCompany
+                        : name == "FN"   ? Role::kDisplayName
+                        : name == "NOTE" ? Role::kNotes
+                                         : Role::kNone;
       if (role != Role::kNone) add(p, role, "");
       if (name == "ADR") add(p, Role::kStreet, "", Place::kOther, group);
       if (name == "TEL") add(p, IsFaxTel(p) ? Role::kFax : Role::kPhone, "", TelPlace(p));
@@ -119,7 +125,7 @@ void CardValues(const VCard& card, std::vector<ContactValue>& values) {
       std::vector<std::string>& address = parts;
       SplitStructured(p.value, v21, ", ", address);
       address.resize(7);
-      const Place place = p.HasType("pref") ? Place::kPreferred
+      const Place place = p.HasType("pref")   ? Place::kPreferred
                           : p.HasType("home") ? Place::kHome
                           : p.HasType("work") ? Place::kWork
                                               : Place::kOther;
@@ -131,8 +137,9 @@ void CardValues(const VCard& card, std::vector<ContactValue>& values) {
       add(p, Role::kPostcode, std::move(address[5]), place, group);
       add(p, Role::kCountry, std::move(address[6]), place, group);
     } else if (name == "TEL") {
-      const Role role = IsFaxTel(p) ? Role::kFax : IsVoiceTel(p) ? Role::kPhone
-                                                                 : Role::kOtherNumber;
+      const Role role = IsFaxTel(p)     ? Role::kFax
+                        : IsVoiceTel(p) ? Role::kPhone
+                                        : Role::kOtherNumber;
       add(p, role, TelText(p, v21), p.HasType("pager") ? Place::kPager : TelPlace(p));
     } else if (name == "NOTE") {
       add(p, Role::kNotes, UnescapeText(p.value, v21));

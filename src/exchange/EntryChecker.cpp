@@ -235,6 +235,12 @@ std::optional<std::string> EntryChecker::Convert(int field, std::string_view ori
 
 bool EntryChecker::Put(int field, std::string_view origin, int line, std::string_view utf8,
                        EntryValues& entry) {
+  // Most values of an import: ASCII, which is the same bytes in every code page, and short
+  // enough. Nothing to convert, compact, cut or report; stored without a copy in between.
+  if (utf8.size() <= static_cast<std::size_t>(kEntryFields[field].width) && IsAscii(utf8)) {
+    entry[field].assign(utf8);
+    return true;
+  }
   std::string substituted;
   std::optional<std::string> bytes = Convert(field, origin, line, utf8, true, &substituted);
   if (!bytes) return false;

@@ -13,9 +13,7 @@ namespace {
 // Blanks and tabs by hand: find_first_not_of(" \t") searches the pair once for every byte.
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
-bool IsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), IsBlankOrTab);
-}
+bool IsBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlankOrTab); }
 
 std::string_view TrimBlanks(std::string_view text) {
   std::size_t first = 0, last = text.size();
@@ -100,7 +98,8 @@ void AssignUpperAscii(std::string& out, std::string_view text) {
 }
 
 bool IsEncodingName(std::string_view word) {
-  for (std::string_view name : {"QUOTED-PRINTABLE", "BASE64", "B", "8BIT", "7BIT"}) {
+  static constexpr std::string_view kNames[] = {"QUOTED-PRINTABLE", "BASE64", "B", "8BIT", "7BIT"};
+  for (std::string_view name : kNames) {
     if (EqualsIgnoringCase(word, name)) return true;
   }
   return false;
