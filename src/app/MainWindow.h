@@ -92,6 +92,8 @@ class MainWindow : public FramedWindow {
   // The letter query and the counts.
   void SelectInitial(const std::string& pattern);
   void ShowEntryCounts();
+  // The counts panel's tip: the book's folder and alphabet (code page).
+  void ShowBookInfo();
   QString StatusPanelText(int index) const;
 
   // Tab strip.

@@ -133,6 +133,7 @@ void MainWindow::MoveDatasetsTo(const std::string& folder) {
   // Query1 keeps its text, normally the selected letter's query.
   Query1.Open();
   Table1.Open();
+  ShowBookInfo();  // the counts stay the old book's until the next refresh; the tip tells
 }
 
 void MainWindow::StoreDatabase(Registry& settings) {

@@ -1,6 +1,9 @@
 // The letter tab strip's handlers and the two operations that show one letter's entries and the
 // counts.
+#include <QDir>
+
 #include "app/MainWindow.h"
+#include "data/CodePage.h"
 #include "data/LetterQuery.h"
 #include "toolkit/TabSet.h"
 
@@ -30,6 +33,23 @@ void MainWindow::SelectInitial(const std::string& pattern) {
 
 void MainWindow::ShowEntryCounts() {
   StatusPanels[1]->setText(QString::fromStdString(EntryCountsText(Query1, Table1)));
+  ShowBookInfo();
+}
+
+void MainWindow::ShowBookInfo() {
+  // The counts panel's texts are fixed; which book they count, and in what alphabet, the user
+  // learns from its tip.
+  if (!Table1.Active()) {
+    StatusPanels[1]->setToolTip(QString());
+    return;
+  }
+  const std::string code_page = Table1.CodePage();
+  const QString alphabet = IsUtf8(code_page)           ? QStringLiteral("every alphabet (UTF-8)")
+                           : code_page == kWindows1252 ? QStringLiteral("Western (Windows-1252)")
+                                                       : QString::fromStdString(code_page);
+  StatusPanels[1]->setToolTip(
+      QStringLiteral("The book in %1: %2")
+          .arg(QDir::toNativeSeparators(QString::fromStdString(Table1.DatabaseName())), alphabet));
 }
 
 QString MainWindow::StatusPanelText(int index) const { return StatusPanels[index]->text(); }

@@ -90,6 +90,10 @@ class NewBookCommandTest : public QObject {
     QCOMPARE(W().Table1.RecordCount(), 0);
     QCOMPARE(QFile::exists(folder + QStringLiteral("/VESK.CPG")), every_alphabet);
     QCOMPARE(quillory::testing::Stored(QStringLiteral("Database")), folder + QLatin1Char('/'));
+    // The window tells which book it shows, and in what alphabet.
+    QVERIFY(W().StatusPanels[1]->toolTip().contains(folder));
+    QVERIFY(W().StatusPanels[1]->toolTip().contains(
+        every_alphabet ? QStringLiteral("every alphabet (UTF-8)") : QStringLiteral("Western")));
   }
 
   void aFolderWithABookIsRefusedAndLeftAlone() {

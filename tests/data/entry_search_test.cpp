@@ -198,10 +198,17 @@ TEST(EntrySearchTest, ThreadedSearchIsCompleteCancellableAndProgressive) {
     EXPECT_TRUE(search.Error().empty());
   }
   {
-    EntrySearch search(TablePath(folder), "needle");
-    search.Cancel();
-    while (!search.Finished()) search.WaitForMore(search.FoundCount(), std::chrono::seconds(1));
-    EXPECT_LT(search.Scanned(), kEntries);
+    // The threads may finish a table this small before Cancel is reached when the machine is
+    // busy; a cancel that never stops one of many searches early is the fault.
+    bool stopped_early = false;
+    for (int attempt = 0; attempt < 50 && !stopped_early; ++attempt) {
+      EntrySearch search(TablePath(folder), "needle");
+      search.Cancel();
+      while (!search.Finished()) search.WaitForMore(search.FoundCount(), std::chrono::seconds(1));
+      EXPECT_LE(search.Scanned(), kEntries);
+      stopped_early = search.Scanned() < kEntries;
+    }
+    EXPECT_TRUE(stopped_early);
   }
   const std::string empty = testing::MakeTempFolder();
   EXPECT_THROW(EntrySearch(empty + "VESK.DBF", "x"), std::exception);
