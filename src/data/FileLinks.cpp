@@ -8,13 +8,13 @@ namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel allows in one path
 
+}  // namespace
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-}  // namespace
 
 std::string FollowLinks(const std::string& path) {
   std::string current = path;

@@ -12,4 +12,8 @@ namespace quillory {
 // user made stays a link.
 std::string FollowLinks(const std::string& path);
 
+// The folder part of a path as the kernel reads it: "." for a bare name, "/" for a file in the
+// root; for the folder a file beside the named one is made in.
+std::string FolderOf(const std::string& path);
+
 }  // namespace quillory

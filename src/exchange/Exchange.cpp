@@ -353,6 +353,15 @@ bool ExportEntries(const std::string& folder, const std::vector<std::uint32_t>& 
 bool ExportEntriesToFile(const std::string& folder, const std::vector<std::uint32_t>& records,
                          const ExportOptions& options, const std::string& path,
                          const ExchangeProgress& progress) {
+  // Renamed over the table (its own name typed in, a link to it, another name of the file), the
+  // export would take the address book's place.
+  const std::string table = FindTableFile(folder, std::string(kTableFileName));
+  struct stat table_file {}, target{};
+  if (!table.empty() && ::stat(table.c_str(), &table_file) == 0 &&
+      ::stat(path.c_str(), &target) == 0 && table_file.st_dev == target.st_dev &&
+      table_file.st_ino == target.st_ino) {
+    throw AppError("Cannot write " + path + ": it is the table the entries are exported from");
+  }
   ExportFile file(path);
   if (!ExportEntries(
           folder, records, options, [&](std::string_view text) { file.Write(text); }, progress)) {

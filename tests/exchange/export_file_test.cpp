@@ -313,5 +313,26 @@ TEST_F(ExportFileTest, AFolderThatCannotBeWrittenWithoutTheFileIsRefused) {
   chmod(out_.c_str(), 0755);
 }
 
+// An export whose target is the table it reads (typed in by hand, a link to it, another name of
+// the same file) would rename the CSV or vCard text over the address book: it is refused, with
+// the table as it was.
+TEST_F(ExportFileTest, TheTableItselfIsNeverTheTarget) {
+  const std::string table = table_ + "VESK.DBF";
+  const std::string before = testing::FileBytes(table);
+  ASSERT_EQ(symlink(table.c_str(), (out_ + "book.vcf").c_str()), 0);
+  ASSERT_EQ(link(table.c_str(), (table_ + "second-name.dbf").c_str()), 0);
+  for (const std::string& target : {table, out_ + "book.vcf", table_ + "second-name.dbf"}) {
+    SCOPED_TRACE(target);
+    std::string error;
+    try {
+      Export(target);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, "Cannot write " + target + ": it is the table the entries are exported from");
+    EXPECT_TRUE(testing::FileBytes(table) == before) << "the table was changed";
+  }
+}
+
 }  // namespace
 }  // namespace quillory
