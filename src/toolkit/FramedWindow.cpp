@@ -239,7 +239,7 @@ struct FramedWindow::Impl {
     if (pos != g.topLeft()) self->move(pos);
   }
 
-  bool Restoring() const { return restoring_to.isValid() && restoring_since.elapsed() < 600; }
+  bool Restoring() const { return restoring_to.isValid() && restoring_since.elapsed() < 2000; }
 
   void BeginRestore() {
     if (!last_normal.isValid()) return;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/SettingsFile.h"
 #include "exchange/Exchange.h"
@@ -74,15 +75,14 @@ bool RunImportCommand(QWidget* parent, Dataset& query, const QString& given_file
   auto text = std::make_shared<std::string>();
   ExchangeFormat format = ExchangeFormat::kCsv;
   CsvColumns columns;
-  if (!RunInBackground(parent, QStringLiteral("Reading %1 ...").arg(file_name),
-                       [&](WorkProgress&) {
-                         *text = ReadImportFile(local_path);
-                         format = ExchangeFormatOf(local_path, *text);
-                         if (format == ExchangeFormat::kCsv) {
-                           columns = GuessCsvColumns(*text, source);
-                         }
-                         return true;
-                       })) {
+  if (!RunInBackground(parent, QStringLiteral("Reading %1 ...").arg(file_name), [&](WorkProgress&) {
+        *text = ReadImportFile(local_path);
+        format = ExchangeFormatOf(local_path, *text);
+        if (format == ExchangeFormat::kCsv) {
+          columns = GuessCsvColumns(*text, source);
+        }
+        return true;
+      })) {
     return false;
   }
   const bool csv = format == ExchangeFormat::kCsv;
@@ -94,8 +94,10 @@ bool RunImportCommand(QWidget* parent, Dataset& query, const QString& given_file
     for (const ColumnChoice& change : dialog.Changes()) {
       auto it = std::find_if(options.columns.begin(), options.columns.end(),
                              [&](const ColumnChoice& c) { return c.column == change.column; });
-      if (it == options.columns.end()) options.columns.push_back(change);
-      else *it = change;
+      if (it == options.columns.end())
+        options.columns.push_back(change);
+      else
+        *it = change;
     }
     columns = GuessCsvColumns(*text, source, options.columns);
     return true;
@@ -147,20 +149,34 @@ bool RunImportCommand(QWidget* parent, Dataset& query, const QString& given_file
                          });
 }
 
+namespace {
+
+// The format chosen last time, so that a user who always exports for one program chooses it
+// once. Reading it creates nothing in the settings.
+QString RememberedExportForm() {
+  Registry settings;
+  if (!settings.OpenKeyReadOnly(SettingsName(kSettingsKey))) return {};
+  return settings.ReadString(SettingsName(kSettingsSection), kExportFormValue, {});
+}
+
+// Remembering the format is a convenience, written once the export is on disk: settings that
+// cannot be written must neither stop an export nor report a written one as failed, so their
+// fault is dropped here.
+void RememberExportForm(const QString& form) {
+  try {
+    Registry settings;
+    settings.OpenKey(SettingsName(kSettingsKey), true);
+    settings.WriteString(SettingsName(kSettingsSection), kExportFormValue, form);
+  } catch (const AppError&) {
+  }
+}
+
+}  // namespace
+
 void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, const QString& letter) {
   ExportDialog choice(letter, query.RecordCount(), table.RecordCount(), parent);
-  {  // The format chosen last time, so that a user who always exports for one program
-     // chooses it once.
-    Registry settings;
-    settings.OpenKey(SettingsName(kSettingsKey), true);
-    choice.ChooseForm(settings.ReadString(SettingsName(kSettingsSection), kExportFormValue, {}));
-  }
+  choice.ChooseForm(RememberedExportForm());
   if (choice.exec() != QDialog::Accepted) return;
-  {
-    Registry settings;
-    settings.OpenKey(SettingsName(kSettingsKey), true);
-    settings.WriteString(SettingsName(kSettingsSection), kExportFormValue, choice.FormName());
-  }
   const ExportOptions options = choice.Options();
   const bool vcard = options.format == ExchangeFormat::kVCard;
   const QString path = ChooseFile(
@@ -186,6 +202,7 @@ void RunExportCommand(QWidget* parent, Dataset& query, Dataset& table, const QSt
                     return ExportEntriesToFile(folder, records, options, local_path,
                                                Reporter(progress));
                   });
+  RememberExportForm(choice.FormName());
 }
 
 void ImportEntries(CommandContext& context, const QString& file) {

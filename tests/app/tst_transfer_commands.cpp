@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QTableWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -234,6 +234,32 @@ class TransferCommandsTest : public QObject {
     QVERIFY(messages_.empty());
   }
 
+  // Settings that cannot be written do not stop an export or make a written one look failed.
+  void ExportWithSettingsThatCannotBeWritten() {
+    const std::string folder = quillory::testing::MakeTempFolder();
+    quillory::testing::WriteTestTable(folder, Entries());
+    Start(folder);
+    WriteFile(Path("not-a-folder"), "x");
+    qputenv("QUILLORY_REGISTRY", Path("not-a-folder/hive.reg").toLocal8Bit());
+    WhenModal<ExportDialog>([&](ExportDialog* dialog) {
+      dialog->CsvFormat->setChecked(true);
+      dialog->EveryEntry->setChecked(true);
+      ChooseFile(Path("e.csv"));
+      dialog->accept();
+    });
+    W().Export1->trigger();
+    QFile written(Path("e.csv"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    QVERIFY(text.startsWith("NAME1,NAME2,"));
+    QVERIFY(text.contains("Acme Ltd"));
+    // Reading such settings warns once that the defaults are used; nothing else is said.
+    for (const QString& message : messages_) {
+      QVERIFY2(message.startsWith(QStringLiteral("The settings file")), qPrintable(message));
+    }
+    window_.reset();  // closing may report the settings; the export is what this test is about
+  }
+
   void FaultsAreListedAndNothingIsAppended() {
     const std::string folder = quillory::testing::MakeTempFolder();
     quillory::testing::WriteTestTable(folder, {{"Abel"}});
@@ -264,9 +290,8 @@ class TransferCommandsTest : public QObject {
 
     // Only a text too long: Shorten Texts checks again, lists what it cut, and OK appends.
     const QString long_file = Path("long.vcf");
-    WriteFile(long_file,
-              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:Lee;Ann\r\nADR:;;" +
-                  QByteArray(101, 's') + ";;;;\r\nEND:VCARD\r\n");
+    WriteFile(long_file, "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nN:Lee;Ann\r\nADR:;;" +
+                             QByteArray(101, 's') + ";;;;\r\nEND:VCARD\r\n");
     ChooseFile(long_file);
     WhenModal<ImportReportDialog>([](ImportReportDialog* report) {
       QVERIFY(report->ShortenButton != nullptr);
@@ -359,8 +384,8 @@ class TransferCommandsTest : public QObject {
       WhenModal<ImportReportDialog>([](ImportReportDialog* again) {
         QCOMPARE(again->Summary->text(),
                  QStringLiteral("1 entry from greek.vcf\n1 entry left out for the faults listed"));
-        QVERIFY(again->Details->toPlainText().startsWith(
-            QStringLiteral("greek.vcf: line 4: '\u03A0' (U+03A0) in NAME1 (from N) of card 1, Nikos")));
+        QVERIFY(again->Details->toPlainText().startsWith(QStringLiteral(
+            "greek.vcf: line 4: '\u03A0' (U+03A0) in NAME1 (from N) of card 1, Nikos")));
         QVERIFY(again->SkipFaultyButton == nullptr);
         again->OkButton->click();
       });

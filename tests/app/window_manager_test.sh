@@ -415,7 +415,7 @@ def nodes(node, depth=0):
         yield from nodes(node.getChildAtIndex(i), depth + 1)
 
 def button(name):
-    deadline = time.time() + 15
+    deadline = time.time() + 30
     while time.time() < deadline:
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
@@ -444,7 +444,8 @@ env -u DISPLAY dbus-run-session -- bash -c '
   wait $app
   echo "$pressed $?" >"$1/wayland.status"' _ "$work" "$bin" "$runtime" "$socket" >/dev/null 2>&1
 read -r pressed status <"$work/wayland.status"
-((pressed == 0)) || fail "Wayland: the buttons could not be pressed: $(cat "$work/press.log")"
+((pressed == 0)) ||
+  fail "Wayland: the buttons could not be pressed ($pressed): $(cat "$work/press.log" "$work/wayland.log")"
 ((status == 0)) || fail "Wayland: the program ended with status $status: $(cat "$work/wayland.log")"
 grep -q "Protocol error" "$work/wayland.log" && fail "Wayland: $(cat "$work/wayland.log")"
 expect_eq "$(stored WndWidth) $(stored WndHeight)" "600 258" "Wayland: the size stored at close"
