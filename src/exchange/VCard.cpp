@@ -229,16 +229,22 @@ bool VCardReader::Next(VCard& card) {
     if (IsBlank(lines[i].text)) continue;
     const int first_line = lines[i].number;
     std::string_view logical = lines[i].text;  // the line itself unless it continues
-    const bool qp = DeclaresQuotedPrintable(logical);
+    // Whether the parameters ask for quoted-printable matters only at a line that ends in '=':
+    // asked then, once.
+    int qp_asked = -1;
+    auto qp = [&, head = logical] {
+      if (qp_asked < 0) qp_asked = DeclaresQuotedPrintable(head) ? 1 : 0;
+      return qp_asked == 1;
+    };
     auto continues = [&](std::string_view so_far, std::string_view next) {
-      return (qp && !so_far.empty() && so_far.back() == '=') ||
+      return (!so_far.empty() && so_far.back() == '=' && qp()) ||
              (!next.empty() && (next[0] == ' ' || next[0] == '\t'));
     };
     if (i + 1 < lines.size() && continues(logical, lines[i + 1].text)) {
       logical_.assign(logical);
       while (i + 1 < lines.size()) {
         const std::string_view next = lines[i + 1].text;
-        if (qp && !logical_.empty() && logical_.back() == '=') {
+        if (!logical_.empty() && logical_.back() == '=' && qp()) {
           logical_.pop_back();  // a soft line break of quoted-printable
           logical_ += next;
         } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
