@@ -276,7 +276,8 @@ void PutFieldValue(std::string& record, const DbfField& field, std::string_view 
                    std::string_view code_page) {
   const std::size_t width = static_cast<std::size_t>(field.width);
   const std::size_t n = CharacterCut(text, width, code_page);
-  record.replace(field.offset, n, text.substr(0, n));
+  // Copied over the field's bytes in place: the record keeps its length, so no replace.
+  text.copy(record.data() + field.offset, n);
   std::fill(record.begin() + field.offset + n, record.begin() + field.offset + width, ' ');
 }
 

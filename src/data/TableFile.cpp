@@ -137,21 +137,33 @@ std::string CodePageOfTableFile(const std::string& table_path,
   return code_page;
 }
 
-void AppendEntries(const std::string& folder,
-                   const std::function<bool(std::array<std::string, kEntryFieldCount>&)>& next) {
+void AppendEntryViews(
+    const std::string& folder,
+    const std::function<bool(std::array<std::string_view, kEntryFieldCount>&)>& next) {
   const std::string path = FindTableFile(folder, std::string(kTableFileName));
   if (path.empty())
     throw AppError(MissingTableMessage(folder, std::string(kTableFileName)), ErrorKind::kMissing);
   auto table = DbfTable::Open(path);
   const std::vector<int> slots = MatchEntryFields(table->Layout(), "Table1");
-  std::array<std::string, kEntryFieldCount> values;
+  std::array<std::string_view, kEntryFieldCount> values;
   table->AppendRecords([&](std::string& record) {
-    for (auto& v : values) v.clear();
+    values.fill(std::string_view());
     if (!next(values)) return false;
     record[0] = kDbfLive;
     for (int i = 0; i < kEntryFieldCount; ++i) {
       PutFieldValue(record, table->Layout().fields[slots[i]], values[i], table->Layout().code_page);
     }
+    return true;
+  });
+}
+
+void AppendEntries(const std::string& folder,
+                   const std::function<bool(std::array<std::string, kEntryFieldCount>&)>& next) {
+  std::array<std::string, kEntryFieldCount> values;
+  AppendEntryViews(folder, [&](std::array<std::string_view, kEntryFieldCount>& views) {
+    for (auto& v : values) v.clear();
+    if (!next(values)) return false;
+    for (int i = 0; i < kEntryFieldCount; ++i) views[i] = values[i];
     return true;
   });
 }

@@ -46,6 +46,11 @@ std::string FindTableFile(const std::string& folder, const std::string& name);
 // and returns false when done. If `next` raises, none of its entries become part of the table.
 void AppendEntries(const std::string& folder,
                    const std::function<bool(std::array<std::string, kEntryFieldCount>&)>& next);
+// The same, with `next` pointing the eleven values at text it keeps until its next call, so
+// that a caller holding its entries already need not copy each one.
+void AppendEntryViews(
+    const std::string& folder,
+    const std::function<bool(std::array<std::string_view, kEntryFieldCount>&)>& next);
 
 // Joins a folder (with or without a trailing '/') and a file name.
 std::string JoinPath(const std::string& folder, const std::string& name);

@@ -236,10 +236,18 @@ void EntryBatch::Reserve(std::size_t entries, std::size_t bytes) {
 }
 
 void EntryBatch::Get(std::size_t index, EntryValues& entry) const {
+  std::array<std::string_view, kEntryFieldCount> views;
+  Get(index, views);
+  for (int i = 0; i < kEntryFieldCount; ++i) entry[i].assign(views[i]);
+}
+
+void EntryBatch::Get(std::size_t index,
+                     std::array<std::string_view, kEntryFieldCount>& entry) const {
   std::size_t k = index * kEntryFieldCount;
   std::size_t start = k == 0 ? 0 : ends_[k - 1];
-  for (std::string& value : entry) {
-    value.assign(text_, start, ends_[k] - start);
+  const std::string_view text = text_;
+  for (std::string_view& value : entry) {
+    value = text.substr(start, ends_[k] - start);
     start = ends_[k++];
   }
 }
@@ -274,7 +282,7 @@ bool AppendEntryBatch(const std::string& folder, const EntryBatch& entries,
                       const ExchangeProgress& progress) {
   std::size_t next = 0;
   try {
-    AppendEntries(folder, [&](EntryValues& values) {
+    AppendEntryViews(folder, [&](std::array<std::string_view, kEntryFieldCount>& values) {
       if (next == entries.Size()) return false;
       if (progress && next % kProgressEvery == 0 && !progress(next, entries.Size())) {
         throw Stopped();

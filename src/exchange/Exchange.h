@@ -40,6 +40,8 @@ class EntryBatch {
   void Reserve(std::size_t entries, std::size_t bytes);
   std::size_t Size() const { return ends_.size() / kEntryFieldCount; }
   void Get(std::size_t index, EntryValues& entry) const;
+  // The values themselves, valid while the batch lives and is not added to.
+  void Get(std::size_t index, std::array<std::string_view, kEntryFieldCount>& entry) const;
 
  private:
   std::string text_;
