@@ -222,7 +222,12 @@ bool PutContact(const std::vector<ContactValue>& values, EntryChecker& checker, 
     for (const ContactValue& v : values) {
       if (v.role != role || !HasText(v.value)) continue;
       first_given = first_given ? first_given : &v;
-      given_names += (given_names.empty() ? "" : " ") + JoinLines(v.value, " ");
+      if (!given_names.empty()) given_names += ' ';
+      if (FindLineBreak(v.value) == std::string::npos) {
+        given_names += v.value;  // the usual case: no joined copy to make and throw away
+      } else {
+        given_names += JoinLines(v.value, " ");
+      }
     }
   }
   bool name_from_shown = false;
@@ -246,9 +251,8 @@ bool PutContact(const std::vector<ContactValue>& values, EntryChecker& checker, 
   // is listed once, under its letter, not twice.
   const bool given_is_shown = name_from_shown && JoinLines(shown->value, " ") == given_names;
   if (!given[kName2] && first_given && !given_is_shown) {
-    ContactValue joined = *first_given;
-    joined.value = given_names;
-    put(joined, kName2, given_names);
+    // put takes the text it is given, so the first given name's value need not be copied.
+    put(*first_given, kName2, given_names);
   }
 
   // The address: preferred, else home, else work, else the first.
