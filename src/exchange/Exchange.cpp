@@ -296,8 +296,6 @@ bool AppendEntryBatch(const std::string& folder, const EntryBatch& entries,
   return true;
 }
 
-std::string TableCodePage(const std::string& folder) { return OpenTableFile(folder)->CodePage(); }
-
 std::optional<VCardVersion> VCardVersionNamed(std::string_view name) {
   if (name == "3.0") return VCardVersion::k30;
   if (name == "4.0") return VCardVersion::k40;

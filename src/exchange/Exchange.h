@@ -175,9 +175,6 @@ class ExistingEntries {
 bool AppendEntryBatch(const std::string& folder, const EntryBatch& entries,
                       const ExchangeProgress& progress = {});
 
-// The code page of folder/VESK.DBF's text: its .cpg's, else its header's (DbfTable::CodePage).
-std::string TableCodePage(const std::string& folder);
-
 enum class VCardVersion { k30, k40 };
 
 // "3.0" or "4.0"; empty for anything else.
