@@ -58,6 +58,11 @@ class EntryChecker {
   void Accept(EntryValues& entry);
 
   std::string ToUtf8(std::string_view bytes) { return text_.ToUtf8(bytes); }
+  // A checker by all the same rules that reports into another check: for a part of a file
+  // checked on another thread.
+  EntryChecker ForCheck(ImportCheck& check) const {
+    return EntryChecker(check, text_.CodePage(), options_, source_);
+  }
   // A checker by the same rules (without extras or existing entries) that reports into another
   // check, for trying a mapping.
   EntryChecker Alike(ImportCheck& check) const;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -230,6 +231,18 @@ void EntryBatch::Add(const EntryValues& entry) {
   }
 }
 
+void EntryBatch::Add(const EntryBatch& entries) {
+  const std::size_t base = text_.size();
+  if (base + entries.text_.size() > UINT32_MAX) {
+    throw AppError("Too many entries to import at once");
+  }
+  text_ += entries.text_;
+  ends_.reserve(ends_.size() + entries.ends_.size());
+  for (const std::uint32_t end : entries.ends_) {
+    ends_.push_back(static_cast<std::uint32_t>(base + end));
+  }
+}
+
 void EntryBatch::Reserve(std::size_t entries, std::size_t bytes) {
   ends_.reserve(entries * kEntryFieldCount);
   text_.reserve(bytes);
@@ -387,6 +400,7 @@ struct ExistingEntries::Data {
   std::shared_ptr<DbfTable> table;
   std::vector<int> slots;
   std::unique_ptr<CodePageText> text;
+  mutable std::mutex text_mutex;  // text's iconv handles are used by one thread at a time
   bool windows_1252 = false;
   // The hash of each live entry's folded NAME1 and NAME2 -> its record: a hit is compared
   // again with the record itself, so that a collision never leaves an entry out.
@@ -402,7 +416,10 @@ struct ExistingEntries::Data {
     out.clear();
     std::string utf8;
     if (!windows_1252) {
-      utf8 = FoldedForMatching(text->ToUtf8(bytes));
+      std::unique_lock<std::mutex> lock(text_mutex);
+      std::string table_text = text->ToUtf8(bytes);
+      lock.unlock();
+      utf8 = FoldedForMatching(table_text);
       bytes = utf8;
     }
     const std::uint8_t* fold = FoldTable(windows_1252);

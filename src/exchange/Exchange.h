@@ -35,6 +35,8 @@ using EntryValues = std::array<std::string, kEntryFieldCount>;  // record order,
 class EntryBatch {
  public:
   void Add(const EntryValues& entry);
+  // The entries of another batch after these.
+  void Add(const EntryBatch& entries);
   // Room for about `entries` entries of `bytes` text in all, so that a large file's batch
   // does not grow by copying.
   void Reserve(std::size_t entries, std::size_t bytes);
@@ -162,7 +164,8 @@ class ExistingEntries {
   ~ExistingEntries();
   ExistingEntries(const ExistingEntries&) = delete;
   ExistingEntries& operator=(const ExistingEntries&) = delete;
-  // Whether an entry (bytes of the table's code page) repeats one of them.
+  // Whether an entry (bytes of the table's code page) repeats one of them. Safe to call from
+  // several threads at once.
   bool Contains(const EntryValues& entry) const;
 
  private:
