@@ -296,8 +296,7 @@ void AddPart(ImportCheck& to, CardPart& part) {
   ImportCheck& from = part.check;
   // A check keeps entries while it has no fault, or when faulty ones are left out; the part's
   // are those it kept while it had none.
-  if (to.fault_count == 0 || to.skip_faulty) to.entries.Add(from.entries);
-  from.entries = EntryBatch();
+  if (to.fault_count == 0 || to.skip_faulty) to.entries.Add(std::move(from.entries));
   for (std::string& fault : from.faults) {
     if (to.faults.size() == ImportCheck::kReportedFaults) break;
     to.faults.push_back(std::move(fault));
@@ -509,7 +508,9 @@ bool CheckVCards(std::string_view text, const std::string& source, EntryChecker&
     whole_cards = all_whole;
   }
   if (!whole_cards) {
-    // On the calling thread, which may call progress itself.
+    // On the calling thread, which may call progress itself. A card is at least four lines;
+    // its values are less than its text.
+    check.entries.Reserve(CountLines(whole) / 4, whole.size() / 2);
     VCard card;
     VCardReader cards = reader.Part(0, whole.size(), 0, 0);
     std::vector<std::string> unread;

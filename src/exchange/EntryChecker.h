@@ -19,6 +19,8 @@ enum EntrySlot { kName1, kName2, kStreet, kArea, kTown, kPostcode, kPhone, kFax,
 inline constexpr int kNoteLines = 3;                  // NOTES1..NOTES3
 inline constexpr std::uint64_t kProgressEvery = 512;  // rows or cards between two progress calls
 
+// How many LFs a text holds: about its lines, for making room before reading them.
+std::size_t CountLines(std::string_view text);
 // Lines of a text, at CRLF, LF or CR.
 std::vector<std::string_view> SplitLines(std::string_view text);
 // The lines of a text joined with separator.
