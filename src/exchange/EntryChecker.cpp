@@ -1,6 +1,8 @@
 #include "exchange/EntryChecker.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "data/CodePage.h"
@@ -53,21 +55,59 @@ std::string CompactNumber(std::string_view utf8) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = kOnes * 0x80;
+
+// The high bit of each byte of `word` that is `byte`, and no other bit.
+std::uint64_t BytesEqual(std::uint64_t word, char byte) {
+  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));  // zero where equal
+  // No carry runs from one byte into the next, so no byte is marked for its neighbour.
+  return ~(((x & ~kHighs) + ~kHighs) | x) & kHighs;
+}
+
+// How many bytes BytesEqual marked: their bits summed by one multiplication (a population count
+// is a loop on processors without an instruction for it).
+std::size_t MarkedBytes(std::uint64_t marks) {
+  return static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
+}
+
+// Eight bytes of text at `at`, the first in the lowest bits.
+std::uint64_t WordAt(std::string_view text, std::size_t at) {
+  std::uint64_t word;
+  std::memcpy(&word, text.data() + at, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+}  // namespace
+
+// Eight bytes at a time: one memchr for each line of a file of short lines costs more than its
+// search.
 std::size_t CountLines(std::string_view text) {
-  // Eight bytes at a time: one memchr for each line of a file of short lines costs more than
-  // its search.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  constexpr std::uint64_t kLfs = kOnes * '\n';
   std::size_t count = 0, at = 0;
   for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    const std::uint64_t x = word ^ kLfs;  // a zero byte where an LF was
-    // The high bit of each byte that is zero, exactly (no borrow runs into the next byte).
-    const std::uint64_t zero = ~(((x & ~kHighs) + ~kHighs) | x) & kHighs;
-    count += static_cast<std::size_t>(__builtin_popcountll(zero));
+    count += MarkedBytes(BytesEqual(WordAt(text, at), '\n'));
   }
   for (; at < text.size(); ++at) count += text[at] == '\n';
+  return count;
+}
+
+std::size_t CountLineBreaks(std::string_view text) {
+  // Every CR, and every LF that no CR comes just before.
+  std::size_t count = 0, at = 0;
+  std::uint64_t cr_before = 0;  // the high bit of the first byte: the byte before was a CR
+  for (; at + 8 <= text.size(); at += 8) {
+    const std::uint64_t word = WordAt(text, at);
+    const std::uint64_t cr = BytesEqual(word, '\r'), lf = BytesEqual(word, '\n');
+    const std::uint64_t lone_lf = lf & ~((cr << 8) | cr_before);
+    count += MarkedBytes(cr) + MarkedBytes(lone_lf);
+    cr_before = (cr >> 56) & 0x80;
+  }
+  for (; at < text.size(); ++at) {
+    count +=
+        text[at] == '\r' || (text[at] == '\n' && (at == 0 ? cr_before == 0 : text[at - 1] != '\r'));
+  }
   return count;
 }
 
