@@ -9,6 +9,10 @@
 #include <exception>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "data/DbfTable.h"
 #include "toolkit/Accessibility.h"
 #include "toolkit/Guarded.h"
@@ -90,6 +94,16 @@ void ReportHandlerException(std::exception_ptr error) {
 }
 
 QFont DesignFont(int points) { return QFont(QLatin1String(kDesignFontFamily), points); }
+
+void ShareOneAllocatorArena() {
+#if defined(__GLIBC__)
+  // A worker thread (Find's readers, the index's) would otherwise get an arena of its own, whose
+  // freed top the C library never gives back, so a large search left the program megabytes
+  // larger than its result; the workers allocate seldom, so sharing costs them nothing
+  // measurable.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
 
 void InitToolkit() {
   // Liberation Sans has nearly the design font's metrics.
