@@ -4,9 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include "data/AppError.h"
 #include "data/CodePage.h"
 #include "data/EntryRecord.h"
 #include "exchange/ContactFields.h"
@@ -17,6 +25,11 @@ namespace {
 
 // The properties that carry a field's exact value: X-QUILLORY-NAME1 ... X-QUILLORY-NOTES3.
 constexpr std::string_view kExactPrefix = "X-QUILLORY-";
+// The names of properties without a field that a check lists at most.
+constexpr std::size_t kListedUnread = 100;
+// Threads that check the parts of a large file at most: beyond them the parts' work is no
+// longer what a large import waits for.
+constexpr std::size_t kCheckThreads = 8;
 
 bool IsFaxTel(const VCardProperty& tel) { return tel.HasType("fax"); }
 
@@ -220,7 +233,10 @@ bool ExactValuesStillHold(const VCard& card, const ExactValues& exact, EntryChec
   return from_again == ordinary && second_checker.RefusedFields() == first_checker.RefusedFields();
 }
 
-void CheckCard(const VCard& card, EntryChecker& checker, ImportCheck& check) {
+// unread gets the names of the properties listed as not imported as they are written, beside
+// check.not_imported, which lists them as messages show them.
+void CheckCard(const VCard& card, EntryChecker& checker, ImportCheck& check,
+               std::vector<std::string>& unread) {
   const VCardProperty* fn = card.Find("FN");
   std::string name = fn && fn->fault.empty() ? UnescapeText(fn->value, card.IsVersion21()) : "";
   if (name.empty()) {
@@ -234,8 +250,9 @@ void CheckCard(const VCard& card, EntryChecker& checker, ImportCheck& check) {
     if (!IsReadOrAboutTheCard(p.name) &&
         std::find(check.not_imported.begin(), check.not_imported.end(), p.name) ==
             check.not_imported.end() &&
-        check.not_imported.size() < 100) {
+        check.not_imported.size() < kListedUnread) {
       check.not_imported.push_back(ShortName(p.name));
+      unread.push_back(p.name);
     }
   }
   checker.BeginEntry("card", static_cast<std::uint64_t>(card.number), card.line, name);
@@ -253,6 +270,125 @@ void CheckCard(const VCard& card, EntryChecker& checker, ImportCheck& check) {
                 exact.line[f], exact.text[f], entry);
   }
   checker.Accept(entry);
+}
+
+// A part of a vCard file, checked on its own: the bytes of the reader's text it covers, the
+// lines and cards before it, and what the check of its cards found.
+struct CardPart {
+  std::size_t from = 0, to = 0;
+  int lines = 0, cards = 0;  // its own, counted by the first pass
+  int lines_before = 0, cards_before = 0;
+  ImportCheck check;
+  std::vector<std::string> unread;   // beside check.not_imported (CheckCard)
+  std::atomic<std::size_t> done{0};  // bytes checked, for progress
+};
+
+void AddReport(ImportReport& to, ImportReport& from) {
+  for (std::string& line : from.lines) {
+    if (to.lines.size() == ImportReport::kReportedLines) break;
+    to.lines.push_back(std::move(line));
+  }
+  to.count += from.count;
+}
+
+// A part's findings after those of the parts before it, as one check of both would have them.
+void AddPart(ImportCheck& to, CardPart& part) {
+  ImportCheck& from = part.check;
+  // A check keeps entries while it has no fault, or when faulty ones are left out; the part's
+  // are those it kept while it had none.
+  if (to.fault_count == 0 || to.skip_faulty) to.entries.Add(std::move(from.entries));
+  for (std::string& fault : from.faults) {
+    if (to.faults.size() == ImportCheck::kReportedFaults) break;
+    to.faults.push_back(std::move(fault));
+  }
+  to.fault_count += from.fault_count;
+  to.too_long += from.too_long;
+  to.foreign += from.foreign;
+  to.faulty_entries += from.faulty_entries;
+  to.shape_fault = to.shape_fault || from.shape_fault;
+  to.cancelled = to.cancelled || from.cancelled;
+  AddReport(to.shortened, from.shortened);
+  AddReport(to.compacted, from.compacted);
+  AddReport(to.substituted, from.substituted);
+  AddReport(to.existing, from.existing);
+  AddReport(to.unkept_extras, from.unkept_extras);
+  for (std::size_t k = 0; k < to.extras.size(); ++k) to.extras[k] += from.extras[k];
+  to.kept_extras += from.kept_extras;
+  // The rule of CheckCard over the names as written: a part's own list holds every name the
+  // whole list can still take from it.
+  for (std::size_t i = 0; i < part.unread.size(); ++i) {
+    if (to.not_imported.size() == kListedUnread) break;
+    if (std::find(to.not_imported.begin(), to.not_imported.end(), part.unread[i]) ==
+        to.not_imported.end()) {
+      to.not_imported.push_back(std::move(from.not_imported[i]));
+    }
+  }
+}
+
+// Checks the cards of a part into its check; a fault of the file's shape ends it.
+void CheckPart(const VCardReader& whole, CardPart& part, const EntryChecker& like,
+               const std::atomic<bool>& stop) {
+  EntryChecker checker = like.ForCheck(part.check);
+  VCardReader reader = whole.Part(part.from, part.to, part.lines_before, part.cards_before);
+  part.check.entries.Reserve(static_cast<std::size_t>(part.cards), (part.to - part.from) / 2);
+  try {
+    VCard card;
+    while (reader.Next(card)) {
+      CheckCard(card, checker, part.check, part.unread);
+      if (card.number % kProgressEvery == 0) {
+        part.done.store(reader.Position() - part.from, std::memory_order_relaxed);
+        if (stop.load(std::memory_order_relaxed)) {
+          part.check.cancelled = true;
+          return;
+        }
+      }
+    }
+  } catch (const AppError& error) {
+    checker.ShapeFault(error.what());
+  }
+  part.done.store(part.to - part.from, std::memory_order_relaxed);
+}
+
+// Runs work(i) for i in [0, count) on up to `threads` threads, the calling one waiting; while
+// it waits it calls tick every tenth of a second, and stops calling it once it returns false.
+void RunParts(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work,
+              const std::function<bool()>& tick = {}) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<unsigned> running{threads};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::exception_ptr failure;  // the first, raised again on the calling thread
+  auto worker = [&] {
+    try {
+      for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      next = count;  // the others stop too
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    if (--running == 0) finished.notify_one();
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    bool ticking = static_cast<bool>(tick);
+    while (running > 0) {
+      if (!ticking) {
+        finished.wait(lock, [&] { return running == 0; });
+        break;
+      }
+      if (finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
+        break;
+      }
+      lock.unlock();
+      ticking = tick();
+      lock.lock();
+    }
+  }
+  for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 // Whether the ordinary properties of an entry's card would bring a field back changed, so that
@@ -332,17 +468,88 @@ bool IsFirmName(std::string_view name) {
 }
 
 bool CheckVCards(std::string_view text, const std::string& source, EntryChecker& checker,
-                 ImportCheck& check, const ExchangeProgress& progress) {
-  VCardReader reader(text, source);
-  VCard card;
-  while (reader.Next(card)) {
-    CheckCard(card, checker, check);
-    if (progress && card.number % kProgressEvery == 0 &&
-        !progress(reader.Position(), reader.Size())) {
-      return false;
+                 ImportCheck& check, const ExchangeProgress& progress, std::size_t part_bytes) {
+  const VCardReader reader(text, source);
+  const std::string_view whole = reader.Text();
+  // Parts start at a line "BEGIN:VCARD" about part_bytes apart.
+  std::vector<std::size_t> starts = {0};
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  if (part_bytes > 0 && cores > 1) {
+    for (std::size_t at = part_bytes; at < whole.size(); at = starts.back() + part_bytes) {
+      const std::size_t begin = whole.find("\nBEGIN:VCARD", at - 1);
+      if (begin == std::string_view::npos) break;
+      starts.push_back(begin + 1);
     }
   }
-  if (card.number == 0) checker.ShapeFault(source + ": no cards (BEGIN:VCARD ... END:VCARD)");
+  const unsigned threads =
+      static_cast<unsigned>(std::min<std::size_t>({starts.size(), cores, kCheckThreads}));
+  std::vector<CardPart> parts(starts.size());
+  bool whole_cards = parts.size() > 1;
+  if (whole_cards) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      parts[i].from = starts[i];
+      parts[i].to = i + 1 < starts.size() ? starts[i + 1] : whole.size();
+    }
+    // First the lines and cards of each part, so that each knows its first line and card
+    // number. A part that is no whole cards (a start guessed inside a card that holds
+    // another, a fault of the file's shape) gives up the parts: the file is then read in one.
+    std::atomic<bool> all_whole{true};
+    RunParts(parts.size(), threads, [&](std::size_t i) {
+      VCardReader counter = reader.Part(parts[i].from, parts[i].to, 0, 0);
+      try {
+        while (counter.Skip()) {
+        }
+      } catch (const AppError&) {
+        all_whole = false;
+      }
+      parts[i].lines = counter.Lines();
+      parts[i].cards = counter.Cards();
+    });
+    whole_cards = all_whole;
+  }
+  if (!whole_cards) {
+    // On the calling thread, which may call progress itself. A card is at least four lines;
+    // its values are less than its text.
+    check.entries.Reserve(CountLines(whole) / 4, whole.size() / 2);
+    VCard card;
+    VCardReader cards = reader.Part(0, whole.size(), 0, 0);
+    std::vector<std::string> unread;
+    while (cards.Next(card)) {
+      CheckCard(card, checker, check, unread);
+      if (progress && card.number % kProgressEvery == 0 &&
+          !progress(cards.Position(), cards.Size())) {
+        return false;
+      }
+    }
+    if (card.number == 0) checker.ShapeFault(source + ": no cards (BEGIN:VCARD ... END:VCARD)");
+    return true;
+  }
+
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    parts[i].lines_before = parts[i - 1].lines_before + parts[i - 1].lines;
+    parts[i].cards_before = parts[i - 1].cards_before + parts[i - 1].cards;
+  }
+  std::atomic<bool> stop{false};
+  std::function<bool()> tick;
+  if (progress) {
+    tick = [&] {
+      std::uint64_t done = 0;
+      for (const CardPart& part : parts) done += part.done.load(std::memory_order_relaxed);
+      if (progress(done, whole.size())) return true;
+      stop = true;
+      return false;
+    };
+  }
+  RunParts(
+      parts.size(), threads, [&](std::size_t i) { CheckPart(reader, parts[i], checker, stop); },
+      tick);
+  for (CardPart& part : parts) {
+    if (part.check.cancelled) return false;
+  }
+  for (CardPart& part : parts) {
+    AddPart(check, part);
+    if (part.check.shape_fault) break;  // nothing after it can be trusted
+  }
   return true;
 }
 

@@ -8,10 +8,16 @@
 
 namespace quillory {
 
+// The bytes of a vCard file a thread checks at a time, when the file has more.
+inline constexpr std::size_t kVCardPartBytes = std::size_t{1} << 20;
+
 // Checks every card of a vCard file into entries (the mapping CheckImport describes); false when
-// progress asked to stop.
+// progress asked to stop. A file of more than part_bytes is checked in parts of about that on
+// several threads (none when 0); the check is the same as one pass gives, its faults, reports
+// and entries in the file's order.
 bool CheckVCards(std::string_view text, const std::string& source, EntryChecker& checker,
-                 ImportCheck& check, const ExchangeProgress& progress);
+                 ImportCheck& check, const ExchangeProgress& progress,
+                 std::size_t part_bytes = kVCardPartBytes);
 
 // Whether an entry's name without Christian names (UTF-8) is a firm's rather than a person's
 // surname. The table has no field that says which, so the name decides: a legal form ("Ltd",

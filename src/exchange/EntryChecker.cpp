@@ -1,6 +1,7 @@
 #include "exchange/EntryChecker.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/CodePage.h"
 #include "data/EntryRecord.h"
@@ -51,6 +52,24 @@ std::string CompactNumber(std::string_view utf8) {
 }
 
 }  // namespace
+
+std::size_t CountLines(std::string_view text) {
+  // Eight bytes at a time: one memchr for each line of a file of short lines costs more than
+  // its search.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  constexpr std::uint64_t kLfs = kOnes * '\n';
+  std::size_t count = 0, at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    const std::uint64_t x = word ^ kLfs;  // a zero byte where an LF was
+    // The high bit of each byte that is zero, exactly (no borrow runs into the next byte).
+    const std::uint64_t zero = ~(((x & ~kHighs) + ~kHighs) | x) & kHighs;
+    count += static_cast<std::size_t>(__builtin_popcountll(zero));
+  }
+  for (; at < text.size(); ++at) count += text[at] == '\n';
+  return count;
+}
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;

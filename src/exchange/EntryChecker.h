@@ -19,6 +19,8 @@ enum EntrySlot { kName1, kName2, kStreet, kArea, kTown, kPostcode, kPhone, kFax,
 inline constexpr int kNoteLines = 3;                  // NOTES1..NOTES3
 inline constexpr std::uint64_t kProgressEvery = 512;  // rows or cards between two progress calls
 
+// How many LFs a text holds: about its lines, for making room before reading them.
+std::size_t CountLines(std::string_view text);
 // Lines of a text, at CRLF, LF or CR.
 std::vector<std::string_view> SplitLines(std::string_view text);
 // The lines of a text joined with separator.
@@ -58,6 +60,11 @@ class EntryChecker {
   void Accept(EntryValues& entry);
 
   std::string ToUtf8(std::string_view bytes) { return text_.ToUtf8(bytes); }
+  // A checker by all the same rules that reports into another check: for a part of a file
+  // checked on another thread.
+  EntryChecker ForCheck(ImportCheck& check) const {
+    return EntryChecker(check, text_.CodePage(), options_, source_);
+  }
   // A checker by the same rules (without extras or existing entries) that reports into another
   // check, for trying a mapping.
   EntryChecker Alike(ImportCheck& check) const;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -222,17 +223,36 @@ ExchangeFormat ExchangeFormatOf(std::string_view file_name, std::string_view tex
   return ExchangeFormat::kCsv;
 }
 
+EntryBatch::Block& EntryBatch::Last() {
+  if (blocks_.empty()) blocks_.emplace_back();
+  return blocks_.back();
+}
+
 void EntryBatch::Add(const EntryValues& entry) {
+  Block& block = Last();
   for (const std::string& value : entry) {
-    text_ += value;
-    if (text_.size() > UINT32_MAX) throw AppError("Too many entries to import at once");
-    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    block.text += value;
+    if (block.text.size() > UINT32_MAX) throw AppError("Too many entries to import at once");
+    block.ends.push_back(static_cast<std::uint32_t>(block.text.size()));
   }
+  ++size_;
+}
+
+void EntryBatch::Add(EntryBatch&& entries) {
+  for (Block& block : entries.blocks_) {
+    if (block.ends.empty()) continue;
+    if (!blocks_.empty() && blocks_.back().ends.empty()) blocks_.pop_back();
+    block.first = size_;
+    size_ += block.ends.size() / kEntryFieldCount;
+    blocks_.push_back(std::move(block));
+  }
+  entries = EntryBatch();
 }
 
 void EntryBatch::Reserve(std::size_t entries, std::size_t bytes) {
-  ends_.reserve(entries * kEntryFieldCount);
-  text_.reserve(bytes);
+  Block& block = Last();
+  block.ends.reserve(entries * kEntryFieldCount);
+  block.text.reserve(bytes);
 }
 
 void EntryBatch::Get(std::size_t index, EntryValues& entry) const {
@@ -243,12 +263,17 @@ void EntryBatch::Get(std::size_t index, EntryValues& entry) const {
 
 void EntryBatch::Get(std::size_t index,
                      std::array<std::string_view, kEntryFieldCount>& entry) const {
-  std::size_t k = index * kEntryFieldCount;
-  std::size_t start = k == 0 ? 0 : ends_[k - 1];
-  const std::string_view text = text_;
+  // The last block whose first entry is at or before index.
+  const auto after = std::upper_bound(
+      blocks_.begin(), blocks_.end(), index,
+      [](std::size_t i, const Block& block) { return i < block.first; });
+  const Block& block = *(after - 1);
+  std::size_t k = (index - block.first) * kEntryFieldCount;
+  std::size_t start = k == 0 ? 0 : block.ends[k - 1];
+  const std::string_view text = block.text;
   for (std::string_view& value : entry) {
-    value = text.substr(start, ends_[k] - start);
-    start = ends_[k++];
+    value = text.substr(start, block.ends[k] - start);
+    start = block.ends[k++];
   }
 }
 
@@ -256,15 +281,9 @@ ImportCheck CheckImport(std::string_view text, const std::string& source, Exchan
                         const std::string& code_page, const ImportOptions& options,
                         const ExchangeProgress& progress) {
   ImportCheck check;
-  // A CSV row is at least a line and a card at least four; their values are less than the text.
-  std::size_t lines = 0;  // by memchr, many bytes at a time rather than one by one
-  for (std::size_t at = 0; at < text.size(); ++lines) {
-    const void* next = std::memchr(text.data() + at, '\n', text.size() - at);
-    if (!next) break;
-    at = static_cast<std::size_t>(static_cast<const char*>(next) - text.data()) + 1;
-  }
-  check.entries.Reserve(format == ExchangeFormat::kCsv ? lines : lines / 4,
-                        format == ExchangeFormat::kCsv ? text.size() : text.size() / 2);
+  // A CSV row is at least a line; its values are less than the text. (The check of cards
+  // makes its own room.)
+  if (format == ExchangeFormat::kCsv) check.entries.Reserve(CountLines(text), text.size());
   EntryChecker checker(check, code_page, options, source);
   try {
     const bool finished = format == ExchangeFormat::kCsv
@@ -387,6 +406,7 @@ struct ExistingEntries::Data {
   std::shared_ptr<DbfTable> table;
   std::vector<int> slots;
   std::unique_ptr<CodePageText> text;
+  mutable std::mutex text_mutex;  // text's iconv handles are used by one thread at a time
   bool windows_1252 = false;
   // The hash of each live entry's folded NAME1 and NAME2 -> its record: a hit is compared
   // again with the record itself, so that a collision never leaves an entry out.
@@ -402,7 +422,10 @@ struct ExistingEntries::Data {
     out.clear();
     std::string utf8;
     if (!windows_1252) {
-      utf8 = FoldedForMatching(text->ToUtf8(bytes));
+      std::unique_lock<std::mutex> lock(text_mutex);
+      std::string table_text = text->ToUtf8(bytes);
+      lock.unlock();
+      utf8 = FoldedForMatching(table_text);
       bytes = utf8;
     }
     const std::uint8_t* fold = FoldTable(windows_1252);

@@ -31,23 +31,32 @@ using ExchangeProgress = std::function<bool(std::uint64_t done, std::uint64_t to
 
 using EntryValues = std::array<std::string, kEntryFieldCount>;  // record order, code-page bytes
 
-// Many entries in one block of memory (a 100,000-card file is one allocation, not a million).
+// Many entries in a few blocks of memory (a 100,000-card file is one allocation per part it is
+// checked in, not a million).
 class EntryBatch {
  public:
   void Add(const EntryValues& entry);
+  // The entries of another batch after these, its blocks taken over rather than copied.
+  void Add(EntryBatch&& entries);
   // Room for about `entries` entries of `bytes` text in all, so that a large file's batch
   // does not grow by copying.
   void Reserve(std::size_t entries, std::size_t bytes);
-  std::size_t Size() const { return ends_.size() / kEntryFieldCount; }
+  std::size_t Size() const { return size_; }
   void Get(std::size_t index, EntryValues& entry) const;
   // The values themselves, valid while the batch lives and is not added to.
   void Get(std::size_t index, std::array<std::string_view, kEntryFieldCount>& entry) const;
 
  private:
-  std::string text_;
-  // Where each value ends in text_: 32 bits hold it, as the text of an import stays far below
-  // 4 GB (kMaxImportBytes), and a million entries then need 44 MB for them, not 88.
-  std::vector<std::uint32_t> ends_;
+  struct Block {
+    std::size_t first = 0;  // entries before the block
+    std::string text;
+    // Where each value ends in text: 32 bits hold it, as the text of an import stays far below
+    // 4 GB (kMaxImportBytes), and a million entries then need 44 MB for them, not 88.
+    std::vector<std::uint32_t> ends;
+  };
+  Block& Last();
+  std::vector<Block> blocks_;
+  std::size_t size_ = 0;
 };
 
 class ExistingEntries;
@@ -162,7 +171,8 @@ class ExistingEntries {
   ~ExistingEntries();
   ExistingEntries(const ExistingEntries&) = delete;
   ExistingEntries& operator=(const ExistingEntries&) = delete;
-  // Whether an entry (bytes of the table's code page) repeats one of them.
+  // Whether an entry (bytes of the table's code page) repeats one of them. Safe to call from
+  // several threads at once.
   bool Contains(const EntryValues& entry) const;
 
  private:

@@ -179,7 +179,18 @@ bool VCardReader::NextLine(Line& line) {
   return true;
 }
 
-bool VCardReader::Next(VCard& card) {
+VCardReader VCardReader::Part(std::size_t from, std::size_t to, int lines_before,
+                              int cards_before) const {
+  VCardReader part;
+  part.text_ = text_.substr(0, to);
+  part.file_name_ = file_name_;
+  part.pos_ = from;
+  part.line_ = lines_before;
+  part.cards_ = cards_before;
+  return part;
+}
+
+bool VCardReader::NextCardLines(int& number, int& first_line) {
   Line line;
   do {
     if (!NextLine(line)) return false;
@@ -187,17 +198,15 @@ bool VCardReader::Next(VCard& card) {
   if (!EqualsIgnoringCase(TrimBlanks(line.text), "BEGIN:VCARD")) {
     Fail(line.number, "text outside a card (a card begins with BEGIN:VCARD)");
   }
-  card.version.clear();
-  card.number = ++cards_;
-  card.line = line.number;
+  number = ++cards_;
+  first_line = line.number;
 
-  // The card's physical lines, without those of nested cards.
   std::vector<Line>& lines = lines_;
   lines.clear();
   int depth = 0;
   for (;;) {
     if (!NextLine(line)) {
-      Fail(card.line, "card " + std::to_string(card.number) + " has no END:VCARD");
+      Fail(first_line, "card " + std::to_string(number) + " has no END:VCARD");
     }
     // Only a line that starts with a blank, B or E can be BEGIN:VCARD or END:VCARD.
     const char first = line.text.empty() ? '\0' : line.text[0];
@@ -216,6 +225,18 @@ bool VCardReader::Next(VCard& card) {
       lines.push_back(line);
     }
   }
+  return true;
+}
+
+bool VCardReader::Skip() {
+  int number = 0, first_line = 0;
+  return NextCardLines(number, first_line);
+}
+
+bool VCardReader::Next(VCard& card) {
+  if (!NextCardLines(card.number, card.line)) return false;
+  card.version.clear();
+  const std::vector<Line>& lines = lines_;
   for (const Line& l : lines) {
     if (StartsWithIgnoringCase(l.text, "VERSION:")) {
       card.version = std::string(TrimBlanks(l.text.substr(8)));

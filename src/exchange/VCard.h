@@ -59,16 +59,33 @@ class VCardReader {
   VCardReader(std::string_view text, std::string file_name);
   // Reads the next card; false at the end of the text.
   bool Next(VCard& card);
+  // Passes over the next card as Next would read it, with the same faults of the file's shape,
+  // without reading its properties; false at the end of the text.
+  bool Skip();
   // How far the reader has come, in bytes of the text, for a progress bar.
   std::size_t Position() const { return pos_; }
   std::size_t Size() const { return text_.size(); }
+  // Lines and cards read so far.
+  int Lines() const { return line_; }
+  int Cards() const { return cards_; }
+
+  // The text as this reader reads it: converted to UTF-8, without its byte order mark.
+  std::string_view Text() const { return text_; }
+  // A reader of the bytes [from, to) of Text(), which must start a line, counting lines and
+  // cards on from those before it: where this reader would be after the card that ends before
+  // `from`, it reads the cards up to `to` as this one would. It views this reader's text.
+  VCardReader Part(std::size_t from, std::size_t to, int lines_before, int cards_before) const;
 
  private:
   struct Line {
     std::string_view text;
     int number;
   };
+  VCardReader() = default;
   bool NextLine(Line& line);
+  // The physical lines of the next card into lines_ (without those of nested cards); false at
+  // the end of the text.
+  bool NextCardLines(int& number, int& first_line);
   [[noreturn]] void Fail(int line, const std::string& what) const;
   void ParseProperty(std::string_view logical, int line, bool v21, VCardProperty& property);
 

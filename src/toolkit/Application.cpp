@@ -95,13 +95,15 @@ void ReportHandlerException(std::exception_ptr error) {
 
 QFont DesignFont(int points) { return QFont(QLatin1String(kDesignFontFamily), points); }
 
-void ShareOneAllocatorArena() {
+void LimitFreedMemory() {
 #if defined(__GLIBC__)
-  // A worker thread (Find's readers, the index's) would otherwise get an arena of its own, whose
-  // freed top the C library never gives back, so a large search left the program megabytes
-  // larger than its result; the workers allocate seldom, so sharing costs them nothing
-  // measurable.
-  mallopt(M_ARENA_MAX, 1);
+  // The C library raises both thresholds as large blocks are freed; then a worker thread's
+  // buffers (Find's readers, an import's checks) stay at the top of that thread's arena, which
+  // malloc_trim never shrinks, and a large search left the program megabytes larger than its
+  // result. Fixed at the library's starting values, blocks of 128 KiB and more are mapped and
+  // unmapped on their own, and a top that large is given back when it frees.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 #endif
 }
 
