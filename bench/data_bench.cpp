@@ -17,6 +17,7 @@
 #include <string>
 
 #include "MinimalScan.h"
+#include "ProcessMemory.h"
 #include "data/Dataset.h"
 #include "data/EntryRecord.h"
 #include "data/EntrySearch.h"
@@ -33,21 +34,7 @@ std::string Folder() {
 
 std::string TablePath() { return FindTableFile(Folder(), std::string(kTableFileName)); }
 
-// Resident anonymous memory (kB): what the process holds of its own, leaving out the file pages
-// that a mapping of the table brings in. The largest value seen after any benchmark is reported.
-long RssAnonKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "RssAnon:") {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 10, '\n');
-  }
-  return -1;
-}
+// The largest private memory (RssAnon) seen after any benchmark is reported.
 long peak_anon_kb = 0;
 long baseline_anon_kb = 0;
 void SampleMemory() { peak_anon_kb = std::max(peak_anon_kb, RssAnonKb()); }

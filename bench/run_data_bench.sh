@@ -8,13 +8,15 @@
 # shows whether a command's cost grows with the table (flat is 1).
 # Find's whole-table search is also set beside rg -c -i (ripgrep) on the same file, whole process.
 #
-# Usage: bench/run_data_bench.sh [BIN_DIR] [--large] [--plot FILE] [--runs N] [ENTRIES...]
+# Usage: bench/run_data_bench.sh [BIN_DIR] [--large] [--plot FILE] [--runs N] [--quick] [ENTRIES...]
 #   BIN_DIR   defaults to build/bin
 #   --large   adds the table of 10,000,000 entries (6.4 GB; a copy of it for the writing
 #             benchmarks needs as much again, unless the table is generated here)
 #   --plot    draws each command's cost against the table's size, beside the minimal scan, on
 #             log axes, into FILE (PNG, by gnuplot), from this run's own figures
 #   --runs    whole-process runs per figure (15 by default; their median is reported)
+#   --quick   each in-process benchmark runs for a moment only (rough figures; for checking that
+#             the benchmarks and this script still work)
 #   ENTRIES   the table sizes, in place of the default ones
 # QUILLORY_BENCH_TABLES names a folder holding tables made before (t10000/VESK.DBF, ...,
 # generated with --seed 1 --deleted-percent 1); those are only read, and the benchmarks that
@@ -27,12 +29,13 @@ if [[ $# -gt 0 && -d $1 ]]; then
   shift
 fi
 bin=$(cd "$bin" && pwd)
-sizes=() plot="" runs=15 large=0
+sizes=() plot="" runs=15 large=0 min_time=""
 while (($#)); do
   case $1 in
     --large) large=1 ;;
     --plot) plot=$(realpath -m "$2"); shift ;;
     --runs) runs=$2; shift ;;
+    --quick) min_time=0.01 ;;
     *) sizes+=("$1") ;;
   esac
   shift
@@ -72,12 +75,12 @@ folders=()
 for n in "${sizes[@]}"; do folders+=("$n" "${read_folder[$n]}" "${write_folder[$n]}"); done
 
 # Debian's interpreter (a pyenv one on PATH is not needed, but keep to the system's).
-PYTHONPATH="$root/bench" /usr/bin/python3 - "$bin" "$work" "$runs" "$plot" "${folders[@]}" <<'PY'
+PYTHONPATH="$root/bench" /usr/bin/python3 - "$bin" "$work" "$runs" "$plot" "$min_time" "${folders[@]}" <<'PY'
 import json, os, statistics, subprocess, sys, time
 from ratio_table import print_table
 
-bin_dir, work, runs, plot = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-args = sys.argv[5:]
+bin_dir, work, runs, plot, min_time = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+args = sys.argv[6:]
 tables = [(int(args[i]), args[i + 1], args[i + 2]) for i in range(0, len(args), 3)]
 LETTER_SQL = 'select * from Vesk where Name1 like "M%"'
 READING = ("BM_MinimalScan|BM_OpenBoth|BM_LetterSwitch|BM_GridRows|BM_FindFirstResults|BM_FindAll|"
@@ -87,8 +90,9 @@ WRITING = ("BM_MinimalScan|BM_Append|BM_AppendBatch|BM_Update|BM_Delete|BM_Delet
 
 def benchmarks(folder, pattern):
     env = dict(os.environ, QUILLORY_BENCH_FOLDER=folder)
+    quick = [f"--benchmark_min_time={min_time}"] if min_time else []
     out = subprocess.run([os.path.join(bin_dir, "data_bench"), "--benchmark_format=json",
-                          f"--benchmark_filter=^({pattern})(/|$)"],
+                          f"--benchmark_filter=^({pattern})(/|$)"] + quick,
                          env=env, check=True, capture_output=True, text=True).stdout
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     result = {}

@@ -9,5 +9,5 @@ rm -rf test-hives && mkdir -p test-hives
 # setup.sh installed everything the tests need, so here (and in CI) a test that would skip fails.
 export QUILLORY_NO_SKIP=1
 # The everyday run first; then the long tests (the fuzzing, label long) as a step of their own.
-ctest --output-on-failure --parallel 2 --timeout 900 --label-exclude long
+ctest --output-on-failure --parallel "$(nproc)" --timeout 900 --label-exclude long
 ctest --output-on-failure --timeout 900 --label-regex long

@@ -253,8 +253,11 @@ void EntrySearch::Run() {
       for (auto it = waiting_.find(published_blocks_);
            it != waiting_.end() && published_blocks_ <= stop_block_;
            it = waiting_.find(published_blocks_)) {
-        published |= !it->second.hits.empty();
-        found_.insert(found_.end(), it->second.hits.begin(), it->second.hits.end());
+        if (!it->second.hits.empty()) {
+          published = true;
+          found_count_ += it->second.hits.size();
+          found_.push_back(std::move(it->second.hits));
+        }
         scanned_.store(it->second.end, std::memory_order_relaxed);
         waiting_.erase(it);
         ++published_blocks_;
@@ -274,11 +277,9 @@ void EntrySearch::Run() {
     waiting_.clear();
     finished_ = true;
   }
-#if defined(__GLIBC__)
   // Each thread read into a buffer of its own allocator arena, which keeps freed memory for
   // the next thread; a search is done, so it goes back to the system.
-  malloc_trim(0);
-#endif
+  GiveFreedMemoryBack();
   changed_.notify_all();
 }
 
@@ -309,14 +310,27 @@ std::string EntrySearch::Error() const {
 
 std::size_t EntrySearch::FoundCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return taken_ + found_.size();
+  return taken_ + found_count_;
+}
+
+std::vector<std::vector<std::uint32_t>> EntrySearch::TakeFoundBlocks() {
+  std::vector<std::vector<std::uint32_t>> blocks;
+  std::lock_guard<std::mutex> lock(mutex_);
+  blocks.swap(found_);
+  taken_ += found_count_;
+  found_count_ = 0;
+  return blocks;
 }
 
 std::vector<std::uint32_t> EntrySearch::TakeFound() {
+  const std::vector<std::vector<std::uint32_t>> blocks = TakeFoundBlocks();
+  std::size_t count = 0;
+  for (const std::vector<std::uint32_t>& hits : blocks) count += hits.size();
   std::vector<std::uint32_t> taken;
-  std::lock_guard<std::mutex> lock(mutex_);
-  taken.swap(found_);
-  taken_ += taken.size();
+  taken.reserve(count);
+  for (const std::vector<std::uint32_t>& hits : blocks) {
+    taken.insert(taken.end(), hits.begin(), hits.end());
+  }
   return taken;
 }
 
@@ -340,7 +354,7 @@ void EntrySearch::SortRecords(std::vector<std::uint32_t>& records, int entry_fie
 
 bool EntrySearch::WaitForMore(std::size_t known, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return finished_ || found_.size() > known; });
+  return changed_.wait_for(lock, timeout, [&] { return finished_ || found_count_ > known; });
 }
 
 std::string NumberDigits(std::string_view text) {
@@ -355,6 +369,12 @@ std::string NumberDigits(std::string_view text) {
     }
   }
   return digits;
+}
+
+void GiveFreedMemoryBack() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 std::vector<std::uint32_t> FindEntries(const std::string& table_path, std::string_view text) {

@@ -103,6 +103,9 @@ class EntrySearch {
   // The record numbers found since the last take, in file order; the search keeps no copy, so
   // that a result is held once, by whoever shows it.
   std::vector<std::uint32_t> TakeFound();
+  // The same as the blocks the threads found them in (in file order, none empty), for a caller
+  // that adds them to a list of its own without a second copy of the whole take.
+  std::vector<std::vector<std::uint32_t>> TakeFoundBlocks();
   // Records looked at so far, of Total().
   std::uint32_t Scanned() const { return scanned_.load(std::memory_order_relaxed); }
   std::uint32_t Total() const { return total_; }
@@ -133,7 +136,11 @@ class EntrySearch {
   std::atomic<std::uint32_t> scanned_{0};
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::vector<std::uint32_t> found_;  // guarded by mutex_, since the last take
+  // The published blocks' hits since the last take, as the threads made them: a take joins them
+  // on the taking thread, so that no search thread's allocator holds a growing copy of the
+  // result (its freed pages would stay with that thread's arena). Guarded by mutex_.
+  std::vector<std::vector<std::uint32_t>> found_;
+  std::size_t found_count_ = 0;       // guarded by mutex_: the hits in found_
   std::size_t taken_ = 0;             // guarded by mutex_
   bool finished_ = false;             // guarded by mutex_
   std::string error_;                 // guarded by mutex_
@@ -158,5 +165,10 @@ class EntrySearch {
 std::string NumberDigits(std::string_view text);
 
 std::vector<std::uint32_t> FindEntries(const std::string& table_path, std::string_view text);
+
+// Gives the memory the allocator holds freed back to the system (where the C library can): a
+// search's buffers and the lists it passed through are gone once it is done, and a large result
+// should not leave the program larger than the result itself.
+void GiveFreedMemoryBack();
 
 }  // namespace quillory

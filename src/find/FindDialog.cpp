@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -26,6 +25,7 @@
 #include "toolkit/Guarded.h"
 #include "toolkit/HelpViewer.h"
 #include "toolkit/TableText.h"
+#include "toolkit/UniformRowView.h"
 #include "toolkit/WindowPlacement.h"
 
 namespace quillory {
@@ -65,11 +65,14 @@ class FindResultModel : public QAbstractTableModel {
     endResetModel();
   }
 
-  void Append(const std::vector<std::uint32_t>& more) {
-    if (more.empty()) return;
+  // Adds the blocks of a take, each where it goes, without a copy of the whole take.
+  void Append(const std::vector<std::vector<std::uint32_t>>& blocks) {
+    std::size_t count = 0;
+    for (const auto& hits : blocks) count += hits.size();
+    if (count == 0) return;
     const int first = static_cast<int>(records_.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(more.size()) - 1);
-    records_.insert(records_.end(), more.begin(), more.end());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+    for (const auto& hits : blocks) records_.insert(records_.end(), hits.begin(), hits.end());
     endInsertRows();
   }
 
@@ -160,16 +163,13 @@ FindDialog::FindDialog(Dataset& query, QWidget* parent) : QDialog(parent), query
   CountLabel = new QLabel(this);
 
   model_ = new FindResultModel(query_, this);
-  ResultList = new QTableView(this);
+  ResultList = new UniformRowView(this);
   ResultList->setModel(model_);
   ResultList->setSelectionBehavior(QAbstractItemView::SelectRows);
   ResultList->setSelectionMode(QAbstractItemView::SingleSelection);
   ResultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ResultList->setAlternatingRowColors(true);
-  ResultList->setWordWrap(false);
-  ResultList->verticalHeader()->hide();
-  ResultList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  ResultList->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  ResultList->SetRowHeight(fontMetrics().height() + 4);
   ResultList->horizontalHeader()->setHighlightSections(false);
   // A click on a title sorts the list by that column, a second one the other way.
   ResultList->horizontalHeader()->setSectionsClickable(true);
@@ -202,7 +202,8 @@ FindDialog::FindDialog(Dataset& query, QWidget* parent) : QDialog(parent), query
   connect(SearchEdit, &QLineEdit::textChanged, this, guarded([this] { SearchTextChanged(); }));
   connect(&pause_, &QTimer::timeout, this, guarded([this] { StartSearch(); }));
   connect(&poll_, &QTimer::timeout, this, guarded([this] { TakeResults(); }));
-  connect(ResultList, &QTableView::doubleClicked, this, guarded([this] { ChooseCurrent(); }));
+  connect(ResultList, &QAbstractItemView::doubleClicked, this,
+          guarded([this] { ChooseCurrent(); }));
   connect(ResultList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
             if (!placing_ && current.isValid()) user_chose_ = true;
@@ -282,7 +283,7 @@ void FindDialog::TakeResults() {
   if (!search_) return;
   const bool finished = search_->Finished();  // before the take, so that none is left behind
   const std::size_t had = model_->Records().size();
-  model_->Append(search_->TakeFound());
+  model_->Append(search_->TakeFoundBlocks());
   const auto& records = model_->Records();
   if (had == 0 && !records.empty()) {
     PlaceCurrent(0);
@@ -312,6 +313,8 @@ void FindDialog::TakeResults() {
     placing_ = false;
     // A row the user chose stays current; else the first of the list in its final order.
     if (!user_chose_ && model_->rowCount() > 0) PlaceCurrent(0);
+    // The takes and the ordering passed through memory that the list no longer needs.
+    GiveFreedMemoryBack();
   }
   UpdateCount();
   if (finished && !search_->Error().empty()) throw AppError(search_->Error());

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "toolkit/HelpTopics.h"
+#include "toolkit/UniformRowView.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 
 namespace quillory {
 
@@ -32,8 +32,10 @@ inline constexpr int kFindHelpTopic = TopicNumber(HelpTopic::kFindAndUndo);
 // search is done), and each keystroke cancels the search under way. A click on a column's title
 // sorts the list by it, a second click the other way. The list holds only the record numbers
 // (the search hands them over and keeps none) and reads each shown row from the file when it is
-// painted, so a million results cost little more than ten. When the window is activated again after the table changed (an entry deleted in the main
-// window, another folder opened), the search runs again, keeping the chosen row where it can.
+// painted; its view keeps nothing per row (UniformRowView), so a found entry costs its four
+// bytes. When the window is activated again after the table changed (an entry deleted in the
+// main window, another folder opened), the search runs again, keeping the chosen row where it
+// can.
 //
 // Enter, a double-click or Show Entry emits entryChosen with the record's number; the main window
 // then shows that entry. The dialog never changes the table.
@@ -66,7 +68,7 @@ class FindDialog : public QDialog {
   // Components.
   QLineEdit* SearchEdit = nullptr;
   QLabel* CountLabel = nullptr;
-  QTableView* ResultList = nullptr;
+  UniformRowView* ResultList = nullptr;
   QPushButton* ShowButton = nullptr;
   QPushButton* CloseButton = nullptr;
   QPushButton* HelpButton = nullptr;

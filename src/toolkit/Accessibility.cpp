@@ -8,7 +8,10 @@
 #include <QToolButton>
 #include <vector>
 
+#include "toolkit/PartAccessible.h"
 #include "toolkit/TabSet.h"
+#include "toolkit/UniformRowView.h"
+#include "toolkit/UniformRowViewAccessible.h"
 
 namespace quillory {
 
@@ -25,20 +28,11 @@ QString WithoutAmpersands(QString text) {
 }
 
 // One tab of a strip: a page tab, named by its caption, selected with the strip's tab.
-class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class TabAccessible : public PartAccessible, public QAccessibleActionInterface {
  public:
-  TabAccessible(TabSet* strip, int index) : strip_(strip), index_(index) {}
+  TabAccessible(TabSet* strip, int index) : PartAccessible(strip), strip_(strip), index_(index) {}
 
   bool isValid() const override { return strip_ && index_ < strip_->Tabs().size(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return strip_ ? strip_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override {
-    return QAccessible::queryAccessibleInterface(strip_.data());
-  }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessible::Role role() const override { return QAccessible::PageTab; }
 
   QString text(QAccessible::Text t) const override {
@@ -49,7 +43,6 @@ class TabAccessible : public QAccessibleInterface, public QAccessibleActionInter
       return QKeySequence::mnemonic(caption).toString(QKeySequence::NativeText);
     return QString();
   }
-  void setText(QAccessible::Text, const QString&) override {}
 
   QRect rect() const override {
     if (!isValid()) return QRect();
@@ -184,6 +177,8 @@ QAccessibleInterface* Factory(const QString& class_name, QObject* object) {
   auto* widget = static_cast<QWidget*>(object);
   if (class_name == QLatin1String("quillory::TabSet"))
     return new TabSetAccessible(static_cast<TabSet*>(widget));
+  if (class_name == QLatin1String("quillory::UniformRowView"))
+    return NewUniformRowViewAccessible(static_cast<UniformRowView*>(widget));
   if (class_name == QLatin1String("QLineEdit") && object->property(kCaptionFor).isValid())
     return new CaptionBoxAccessible(widget);
   return nullptr;

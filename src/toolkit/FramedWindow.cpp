@@ -325,15 +325,17 @@ struct FramedWindow::Impl {
   }
 
   // Ends the size limit of a maximised window; the window system restores the window, and where
-  // the limit cut its restored size, the size from before maximising comes back.
+  // the limit cut its restored size, the size from before maximising comes back. The place is the
+  // window manager's to restore: it saved it itself, while the place the platform last reported
+  // may be stale (after the window was framed, Qt can be told the frame's inner origin, 0,0).
   void ReleaseMaximizedHold() {
     if (!held_maximized.isValid()) return;
     held_maximized = QSize();
     if (QWindow* w = self->windowHandle()) w->setMaximumSize(self->maximumSize());
     QRect target = last_normal;
     QTimer::singleShot(200, self, [this, target] {
-      if (!Maximized() && !self->isMinimized() && target.isValid() && self->geometry() != target)
-        self->setGeometry(target);
+      if (!Maximized() && !self->isMinimized() && target.isValid() && self->size() != target.size())
+        self->resize(target.size());
     });
   }
 

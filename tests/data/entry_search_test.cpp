@@ -198,6 +198,22 @@ TEST(EntrySearchTest, ThreadedSearchIsCompleteCancellableAndProgressive) {
     EXPECT_TRUE(search.Error().empty());
   }
   {
+    // Taken as the threads' blocks while the search runs: the same records, in file order.
+    EntrySearch search(TablePath(folder), "needle");
+    std::vector<std::uint32_t> joined;
+    for (bool finished = false; !finished;) {
+      finished = search.Finished();
+      for (const std::vector<std::uint32_t>& block : search.TakeFoundBlocks()) {
+        EXPECT_FALSE(block.empty());
+        joined.insert(joined.end(), block.begin(), block.end());
+      }
+      if (!finished) search.WaitForMore(0, std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(joined.size(), 20u);
+    for (std::size_t k = 0; k < joined.size(); ++k) EXPECT_EQ(joined[k], 7 + 1000 * k);
+    EXPECT_EQ(search.FoundCount(), 20u);
+  }
+  {
     // The threads may finish a table this small before Cancel is reached when the machine is
     // busy; a cancel that never stops one of many searches early is the fault.
     bool stopped_early = false;

@@ -63,10 +63,12 @@ inline QImage RenderPdfPage(const QString& pdf, int page, int dpi) {
   QProcess p;
   p.start(QStringLiteral("pdftoppm"),
           {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
-           QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"),
+           QStringLiteral("-singlefile"), QStringLiteral("-f"),
            QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, base});
   if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-  return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+  // A plain PGM, not a PNG: compressing and unpacking a page at 600 dpi cost ten times the
+  // rendering itself.
+  return QImage(base + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
 }
 
 }  // namespace quillory::testing

@@ -115,11 +115,12 @@ fi
 rm -f "$WORK"/out/*.pdf
 "$BIN/quillory-table" labels "$BIN" --letter A --copies 3 --pdf "$WORK/direct.pdf" >/dev/null || rc=1
 "$BIN/quillory-table" labels "$BIN" --letter A --copies 3 --printer "$QUEUE" || rc=1
+# The job is done, and its PDF whole, once the server lists no unfinished job.
 queued=
-for _ in $(seq 1 120); do
+for _ in $(seq 1 600); do
   queued=$(ls "$WORK"/out/*.pdf 2>/dev/null | head -1)
-  [ -n "$queued" ] && [ -s "$queued" ] && sleep 1 && break
-  sleep 0.5
+  [ -n "$queued" ] && [ -s "$queued" ] && [ -z "$(lpstat -o 2>/dev/null)" ] && break
+  sleep 0.1
 done
 if [ -z "$queued" ]; then
   echo "FAIL: quillory-table labels --printer: the queue wrote no PDF"; rc=1
@@ -132,9 +133,17 @@ else
 fi
 rm -f "$WORK"/out/*.pdf
 
-# After the queue's own checks, whose output folder must hold only their jobs.
+# After the queue's own checks, whose output folder must hold only their jobs. They print to
+# files or to a queue whose output nothing reads, so they run side by side, each with a settings
+# file of its own.
+pids=()
 for test in labels_tst_label_print labels_tst_label_dialog labels_tst_label_sheets \
   labels_tst_label_sheet_dialog; do
-  "$BIN/$test" || rc=1
+  QUILLORY_REGISTRY="$WORK/$test.reg" "$BIN/$test" >"$WORK/$test.log" 2>&1 &
+  pids+=("$!:$test")
+done
+for entry in "${pids[@]}"; do
+  wait "${entry%%:*}" || { rc=1; echo "FAIL: ${entry#*:} with the queue as the default printer"; }
+  cat "$WORK/${entry#*:}.log"
 done
 exit $rc

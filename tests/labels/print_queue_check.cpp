@@ -4,6 +4,7 @@
 // Not a CTest test of its own, so that a run without the queue neither skips nor passes it.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,23 +17,27 @@
 
 using namespace quillory::testing;
 
-// The PDF the queue writes for the job just sent, once its size stops changing; empty when none
-// came within a minute. The queue converts and writes the job on its own time.
+// Whether the print server still holds an unfinished job (lpstat lists only those).
+bool QueueBusy() {
+  QProcess lpstat;
+  lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
+  if (!lpstat.waitForFinished(10000) || lpstat.exitCode() != 0) return true;
+  return !lpstat.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// The PDF the queue writes for the job just sent, once the server has finished the job (the
+// backend has then written the whole file); empty when none came within a minute. The queue
+// converts and writes the job on its own time.
 QString WaitForQueueOutput(const QDir& out_dir) {
   QString written;
   QElapsedTimer timer;
   timer.start();
-  qint64 last_size = -1;
   while (timer.elapsed() < 60000) {
     for (const QString& name : out_dir.entryList({"*.pdf"}, QDir::Files)) {
       written = out_dir.filePath(name);
     }
-    if (!written.isEmpty()) {
-      const qint64 size = QFileInfo(written).size();
-      if (size > 0 && size == last_size) break;
-      last_size = size;
-    }
-    QTest::qWait(500);
+    if (!written.isEmpty() && QFileInfo(written).size() > 0 && !QueueBusy()) break;
+    QTest::qWait(100);
   }
   return written;
 }

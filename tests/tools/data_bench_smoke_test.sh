@@ -12,7 +12,7 @@ source "$(dirname "$0")/../support/skip.sh"
 command -v gnuplot >/dev/null || skip "no gnuplot for the benchmark's plot (gnuplot-nox)"
 plot_dir=$(mktemp -d)
 trap 'rm -rf "$plot_dir"' EXIT
-out=$("$src/bench/run_data_bench.sh" "$bin" --runs 3 --plot "$plot_dir/plot.png" 10000)
+out=$("$src/bench/run_data_bench.sh" "$bin" --runs 3 --quick --plot "$plot_dir/plot.png" 10000)
 echo "$out"
 for figure in "minimal scan in process" "letter switch" "grid rows: 25 rows x 4 fields, letter" \
   "one append" "one update" "one delete" "Delete Entry" "Add Entry's store" "Amend's store" \
