@@ -1,7 +1,6 @@
 #include "exchange/EntryChecker.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -57,56 +56,56 @@ std::string CompactNumber(std::string_view utf8) {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = kOnes * 0x80;
+// Sixteen bytes, compared at once: one memchr for each line of a file of short lines costs
+// more than its search, and a loop over the bytes is not made into such comparisons here.
+using Bytes16 = signed char __attribute__((vector_size(16)));
 
-// The high bit of each byte of `word` that is `byte`, and no other bit.
-std::uint64_t BytesEqual(std::uint64_t word, char byte) {
-  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));  // zero where equal
-  // No carry runs from one byte into the next, so no byte is marked for its neighbour.
-  return ~(((x & ~kHighs) + ~kHighs) | x) & kHighs;
+Bytes16 BytesAt(const char* at) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return bytes;
 }
 
-// How many bytes BytesEqual marked: their bits summed by one multiplication (a population count
-// is a loop on processors without an instruction for it).
-std::size_t MarkedBytes(std::uint64_t marks) {
-  return static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
-}
-
-// Eight bytes of text at `at`, the first in the lowest bits.
-std::uint64_t WordAt(std::string_view text, std::size_t at) {
-  std::uint64_t word;
-  std::memcpy(&word, text.data() + at, 8);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
+// The bytes at `at` (at least 1) that `marks` marks, given them and the byte before each: each
+// lane of what marks returns is -1 (marked) or 0. What is left over goes byte by byte.
+template <typename Marks>
+std::size_t CountMarked(std::string_view text, std::size_t& at, Marks marks) {
+  std::size_t count = 0;
+  while (at + sizeof(Bytes16) <= text.size()) {
+    Bytes16 sums = {};  // each lane counts up to 255 sixteens
+    for (int k = 0; k < 255 && at + sizeof(Bytes16) <= text.size(); ++k, at += sizeof(Bytes16)) {
+      sums -= marks(BytesAt(text.data() + at), BytesAt(text.data() + at - 1));
+    }
+    for (std::size_t lane = 0; lane < sizeof(Bytes16); ++lane) {
+      count += static_cast<unsigned char>(sums[lane]);
+    }
+  }
+  return count;
 }
 
 }  // namespace
 
-// Eight bytes at a time: one memchr for each line of a file of short lines costs more than its
-// search.
 std::size_t CountLines(std::string_view text) {
-  std::size_t count = 0, at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    count += MarkedBytes(BytesEqual(WordAt(text, at), '\n'));
-  }
+  if (text.empty()) return 0;
+  std::size_t at = 1;
+  const Bytes16 lf = Bytes16{} + '\n';
+  std::size_t count = (text[0] == '\n') +
+                      CountMarked(text, at, [&](Bytes16 bytes, Bytes16) { return bytes == lf; });
   for (; at < text.size(); ++at) count += text[at] == '\n';
   return count;
 }
 
 std::size_t CountLineBreaks(std::string_view text) {
   // Every CR, and every LF that no CR comes just before.
-  std::size_t count = 0, at = 0;
-  std::uint64_t cr_before = 0;  // the high bit of the first byte: the byte before was a CR
-  for (; at + 8 <= text.size(); at += 8) {
-    const std::uint64_t word = WordAt(text, at);
-    const std::uint64_t cr = BytesEqual(word, '\r'), lf = BytesEqual(word, '\n');
-    const std::uint64_t lone_lf = lf & ~((cr << 8) | cr_before);
-    count += MarkedBytes(cr) + MarkedBytes(lone_lf);
-    cr_before = (cr >> 56) & 0x80;
-  }
+  if (text.empty()) return 0;
+  std::size_t at = 1;
+  const Bytes16 cr = Bytes16{} + '\r', lf = Bytes16{} + '\n';
+  std::size_t count = (text[0] == '\r' || text[0] == '\n') +
+                      CountMarked(text, at, [&](Bytes16 bytes, Bytes16 before) {
+                        return (bytes == cr) | ((bytes == lf) & ~(before == cr));
+                      });
   for (; at < text.size(); ++at) {
-    count +=
-        text[at] == '\r' || (text[at] == '\n' && (at == 0 ? cr_before == 0 : text[at - 1] != '\r'));
+    count += text[at] == '\r' || (text[at] == '\n' && text[at - 1] != '\r');
   }
   return count;
 }

@@ -30,14 +30,20 @@ ImportCheck CheckInParts(const std::string& text, const ImportOptions& options,
 }
 
 TEST(CardParts, LineBreaksCountedAsTheReaderFindsThem) {
-  // Every text of up to 19 bytes of CR, LF and a letter, at every place in a word of eight.
-  for (int length = 0; length < 20; ++length) {
-    for (int seed = 0; seed < 300; ++seed) {
+  // Texts of CR, LF and a letter, short ones at every place of a block of sixteen bytes and
+  // long ones beyond the 255 blocks a count adds up at once.
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length < 70; ++length) lengths.push_back(length);
+  for (std::size_t length : {4079, 4080, 4081, 4097, 12000}) lengths.push_back(length);
+  for (std::size_t length : lengths) {
+    for (int seed = 0; seed < (length < 70 ? 200 : 5); ++seed) {
       std::string text;
-      for (int i = 0, r = seed * 7919 + length; i < length; ++i, r = r * 1103515245 + 12345) {
+      for (std::size_t i = 0, r = seed * 7919 + length; i < length;
+           ++i, r = r * 1103515245 + 12345) {
         text += "\r\na"[(r >> 16) % 3];
       }
-      SCOPED_TRACE(::testing::PrintToString(text));
+      if (seed == 1 && length >= 70) text.assign(length, '\n');  // every byte counts
+      SCOPED_TRACE(length < 70 ? ::testing::PrintToString(text) : std::to_string(length));
       EXPECT_EQ(CountLineBreaks(text), SplitLines(text).size() - 1);
       EXPECT_EQ(CountLines(text),
                 static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
