@@ -35,17 +35,24 @@ seconds() {  # command...: its wall-clock seconds
 }
 best() { grep . | sort -g | head -1; }
 
-import_cards() { rm -rf "$work/t" && "$tool" create "$work/t" && "$tool" import "$work/t" "$work/cards.vcf"; }
+import_cards() { "$tool" create "$work/t" && "$tool" import "$work/t" "$work/cards.vcf"; }
 abook_cards() {
-  rm -f "$work/abook.csv"
   abook --convert --informat vcard --infile "$work/cards.vcf" --outformat csv --outfile "$work/abook.csv"
 }
-import_rows() { rm -rf "$work/t" && "$tool" create "$work/t" && "$tool" import "$work/t" "$work/rows.csv"; }
-sqlite_rows() { rm -f "$work/rows.db" && sqlite3 "$work/rows.db" ".import --csv $work/rows.csv entries"; }
+import_rows() { "$tool" create "$work/t" && "$tool" import "$work/t" "$work/rows.csv"; }
+sqlite_rows() { sqlite3 "$work/rows.db" ".import --csv $work/rows.csv entries"; }
+# What a command makes, taken away before it runs, outside its time: removing the table of a
+# million rows the run before left is no part of the next import, and the file system frees
+# (and, mounted with discard, trims) it on the disk after the removal, while the next command
+# would be waiting for its own writes.
+declare -A made=([import_cards]="$work/t" [abook_cards]="$work/abook.csv"
+                 [import_rows]="$work/t" [sqlite_rows]="$work/rows.db")
 
 declare -A times
 for ((run = 0; run < runs; run++)); do
   for what in import_cards abook_cards import_rows sqlite_rows; do
+    rm -rf "${made[$what]}"
+    sync -f "$work"
     times[$what]+="$(seconds "$what")"$'\n'
   done
 done

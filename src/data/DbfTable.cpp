@@ -588,6 +588,7 @@ std::uint32_t DbfTable::AppendRecords(const std::function<bool(std::string& reco
     // overwrites.
     const std::size_t batch_records = std::max<std::size_t>(1, (1u << 20) / record_length);
     std::string batch;
+    batch.reserve(batch_records * record_length + 1);  // the records and an end marker
     std::string record;
     bool more = true;
     while (more) {

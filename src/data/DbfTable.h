@@ -107,8 +107,8 @@ class DbfTable {
   // that the record is the one it deleted.
   void UndeleteRecord(std::uint32_t n);
   // Appends records (each record_length bytes, flag included) under the header lock, after
-  // re-reading the count from the file. `fill` is called for i = 0, 1, ... with a buffer to fill
-  // and returns false when there are no more. Returns the number of the first new record; the
+  // re-reading the count from the file. `fill` is called for i = 0, 1, ... with a buffer of
+  // record_length blanks to fill and returns false when there are no more. Returns the number of the first new record; the
   // new records are count() .. count()+appended-1 afterwards. If fill raises or a write or a
   // flush fails, the file is given back as it was (length, header, bytes after the records) and
   // the error raised, so that nothing of the batch is part of the table. Raises too when the

@@ -145,13 +145,20 @@ void AppendEntryViews(
     throw AppError(MissingTableMessage(folder, std::string(kTableFileName)), ErrorKind::kMissing);
   auto table = DbfTable::Open(path);
   const std::vector<int> slots = MatchEntryFields(table->Layout(), "Table1");
+  std::array<const DbfField*, kEntryFieldCount> fields;
+  for (int i = 0; i < kEntryFieldCount; ++i) fields[i] = &table->Layout().fields[slots[i]];
+  const std::string_view code_page = table->Layout().code_page;
   std::array<std::string_view, kEntryFieldCount> values;
   table->AppendRecords([&](std::string& record) {
     values.fill(std::string_view());
     if (!next(values)) return false;
     record[0] = kDbfLive;
+    // The record comes as blanks: each value is copied over its field's first bytes (a large
+    // import's records are made here, one after another, while every other core waits).
     for (int i = 0; i < kEntryFieldCount; ++i) {
-      PutFieldValue(record, table->Layout().fields[slots[i]], values[i], table->Layout().code_page);
+      const std::string_view value = values[i];
+      const auto width = static_cast<std::size_t>(fields[i]->width);
+      value.copy(record.data() + fields[i]->offset, CharacterCut(value, width, code_page));
     }
     return true;
   });

@@ -276,8 +276,10 @@ void CheckCard(const VCard& card, EntryChecker& checker, ImportCheck& check,
 // lines and cards before it, and what the check of its cards found.
 struct CardPart {
   std::size_t from = 0, to = 0;
-  int lines = 0, cards = 0;  // its own, counted by the first pass
+  int lines = 0, cards = 0;  // its own, as its bytes count them (CheckInParts)
   int lines_before = 0, cards_before = 0;
+  int lines_read = 0, cards_read = 0;  // its own, as its check read them
+  bool in_a_card = false;              // its text ended inside a card
   ImportCheck check;
   std::vector<std::string> unread;   // beside check.not_imported (CheckCard)
   std::atomic<std::size_t> done{0};  // bytes checked, for progress
@@ -345,7 +347,10 @@ void CheckPart(const VCardReader& whole, CardPart& part, const EntryChecker& lik
     }
   } catch (const AppError& error) {
     checker.ShapeFault(error.what());
+    part.in_a_card = reader.EndedInACard();
   }
+  part.lines_read = reader.Lines() - part.lines_before;
+  part.cards_read = reader.Cards() - part.cards_before;
   part.done.store(part.to - part.from, std::memory_order_relaxed);
 }
 
@@ -389,6 +394,74 @@ void RunParts(std::size_t count, unsigned threads, const std::function<void(std:
   }
   for (std::thread& thread : pool) thread.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+// Lines "BEGIN:VCARD" as a writer of cards spells them: how many cards a part of a file holds
+// unless one of them holds another, or the file spells them otherwise.
+std::size_t CountCardStarts(std::string_view text) {
+  constexpr std::string_view kBegin = "BEGIN:VCARD";
+  std::size_t count = 0;
+  for (std::size_t at = text.find(kBegin); at != std::string_view::npos;
+       at = text.find(kBegin, at + kBegin.size())) {
+    const std::size_t end = at + kBegin.size();
+    count += (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r') &&
+             (end == text.size() || text[end] == '\r' || text[end] == '\n');
+  }
+  return count;
+}
+
+// Checks the cards of the parts that begin at starts (lines "BEGIN:VCARD") on `threads`
+// threads, each part into a check of its own, and adds their checks to `check` in the file's
+// order; false when progress asked to stop. A part's first line and card number are what the
+// parts before it hold as their bytes count them, which the check of those parts then
+// confirms. Nullopt, with nothing added, when it does not (a card holds another, the file
+// spells BEGIN:VCARD otherwise) or when a part ends inside a card (one that holds another
+// that starts a part): the parts were then no whole cards.
+std::optional<bool> CheckInParts(const VCardReader& reader, const std::vector<std::size_t>& starts,
+                                 unsigned threads, const EntryChecker& checker, ImportCheck& check,
+                                 const ExchangeProgress& progress) {
+  const std::string_view whole = reader.Text();
+  std::vector<CardPart> parts(starts.size());
+  RunParts(parts.size(), threads, [&](std::size_t i) {
+    CardPart& part = parts[i];
+    part.from = starts[i];
+    part.to = i + 1 < starts.size() ? starts[i + 1] : whole.size();
+    const std::string_view text = whole.substr(part.from, part.to - part.from);
+    part.lines = static_cast<int>(CountLineBreaks(text));
+    part.cards = static_cast<int>(CountCardStarts(text));
+  });
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    parts[i].lines_before = parts[i - 1].lines_before + parts[i - 1].lines;
+    parts[i].cards_before = parts[i - 1].cards_before + parts[i - 1].cards;
+  }
+  std::atomic<bool> stop{false};
+  std::function<bool()> tick;
+  if (progress) {
+    tick = [&] {
+      std::uint64_t done = 0;
+      for (const CardPart& part : parts) done += part.done.load(std::memory_order_relaxed);
+      if (progress(done, whole.size())) return true;
+      stop = true;
+      return false;
+    };
+  }
+  RunParts(
+      parts.size(), threads, [&](std::size_t i) { CheckPart(reader, parts[i], checker, stop); },
+      tick);
+  for (const CardPart& part : parts) {
+    if (part.check.cancelled) return false;
+  }
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const CardPart& part = parts[i];
+    if (part.in_a_card) return std::nullopt;
+    if (part.check.shape_fault) break;  // a fault of the file itself, where it stands
+    if (part.lines_read != part.lines || part.cards_read != part.cards) return std::nullopt;
+  }
+  for (CardPart& part : parts) {
+    AddPart(check, part);
+    if (part.check.shape_fault) break;  // nothing after it can be trusted
+  }
+  return true;
 }
 
 // Whether the ordinary properties of an entry's card would bring a field back changed, so that
@@ -468,7 +541,9 @@ bool IsFirmName(std::string_view name) {
 }
 
 bool CheckVCards(std::string_view text, const std::string& source, EntryChecker& checker,
-                 ImportCheck& check, const ExchangeProgress& progress, std::size_t part_bytes) {
+                 ImportCheck& check, const ExchangeProgress& progress, std::size_t part_bytes,
+                 std::size_t* parts) {
+  if (parts) *parts = 1;
   const VCardReader reader(text, source);
   const std::string_view whole = reader.Text();
   // Parts start at a line "BEGIN:VCARD" about part_bytes apart.
@@ -481,75 +556,29 @@ bool CheckVCards(std::string_view text, const std::string& source, EntryChecker&
       starts.push_back(begin + 1);
     }
   }
-  const unsigned threads =
-      static_cast<unsigned>(std::min<std::size_t>({starts.size(), cores, kCheckThreads}));
-  std::vector<CardPart> parts(starts.size());
-  bool whole_cards = parts.size() > 1;
-  if (whole_cards) {
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      parts[i].from = starts[i];
-      parts[i].to = i + 1 < starts.size() ? starts[i + 1] : whole.size();
+  if (starts.size() > 1) {
+    const auto threads =
+        static_cast<unsigned>(std::min<std::size_t>({starts.size(), cores, kCheckThreads}));
+    if (const std::optional<bool> finished =
+            CheckInParts(reader, starts, threads, checker, check, progress)) {
+      if (parts) *parts = starts.size();
+      return *finished;
     }
-    // First the lines and cards of each part, so that each knows its first line and card
-    // number. A part that is no whole cards (a start guessed inside a card that holds
-    // another, a fault of the file's shape) gives up the parts: the file is then read in one.
-    std::atomic<bool> all_whole{true};
-    RunParts(parts.size(), threads, [&](std::size_t i) {
-      VCardReader counter = reader.Part(parts[i].from, parts[i].to, 0, 0);
-      try {
-        while (counter.Skip()) {
-        }
-      } catch (const AppError&) {
-        all_whole = false;
-      }
-      parts[i].lines = counter.Lines();
-      parts[i].cards = counter.Cards();
-    });
-    whole_cards = all_whole;
   }
-  if (!whole_cards) {
-    // On the calling thread, which may call progress itself. A card is at least four lines;
-    // its values are less than its text.
-    check.entries.Reserve(CountLines(whole) / 4, whole.size() / 2);
-    VCard card;
-    VCardReader cards = reader.Part(0, whole.size(), 0, 0);
-    std::vector<std::string> unread;
-    while (cards.Next(card)) {
-      CheckCard(card, checker, check, unread);
-      if (progress && card.number % kProgressEvery == 0 &&
-          !progress(cards.Position(), cards.Size())) {
-        return false;
-      }
-    }
-    if (card.number == 0) checker.ShapeFault(source + ": no cards (BEGIN:VCARD ... END:VCARD)");
-    return true;
-  }
-
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    parts[i].lines_before = parts[i - 1].lines_before + parts[i - 1].lines;
-    parts[i].cards_before = parts[i - 1].cards_before + parts[i - 1].cards;
-  }
-  std::atomic<bool> stop{false};
-  std::function<bool()> tick;
-  if (progress) {
-    tick = [&] {
-      std::uint64_t done = 0;
-      for (const CardPart& part : parts) done += part.done.load(std::memory_order_relaxed);
-      if (progress(done, whole.size())) return true;
-      stop = true;
+  // On the calling thread, which may call progress itself. A card is at least four lines; its
+  // values are less than its text.
+  check.entries.Reserve(CountLines(whole) / 4, whole.size() / 2);
+  VCard card;
+  VCardReader cards = reader.Part(0, whole.size(), 0, 0);
+  std::vector<std::string> unread;
+  while (cards.Next(card)) {
+    CheckCard(card, checker, check, unread);
+    if (progress && card.number % kProgressEvery == 0 &&
+        !progress(cards.Position(), cards.Size())) {
       return false;
-    };
+    }
   }
-  RunParts(
-      parts.size(), threads, [&](std::size_t i) { CheckPart(reader, parts[i], checker, stop); },
-      tick);
-  for (CardPart& part : parts) {
-    if (part.check.cancelled) return false;
-  }
-  for (CardPart& part : parts) {
-    AddPart(check, part);
-    if (part.check.shape_fault) break;  // nothing after it can be trusted
-  }
+  if (card.number == 0) checker.ShapeFault(source + ": no cards (BEGIN:VCARD ... END:VCARD)");
   return true;
 }
 

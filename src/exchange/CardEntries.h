@@ -15,9 +15,10 @@ inline constexpr std::size_t kVCardPartBytes = std::size_t{1} << 20;
 // progress asked to stop. A file of more than part_bytes is checked in parts of about that on
 // several threads (none when 0); the check is the same as one pass gives, its faults, reports
 // and entries in the file's order.
+// *parts gets how many parts were checked at once (1: the file went through one pass).
 bool CheckVCards(std::string_view text, const std::string& source, EntryChecker& checker,
                  ImportCheck& check, const ExchangeProgress& progress,
-                 std::size_t part_bytes = kVCardPartBytes);
+                 std::size_t part_bytes = kVCardPartBytes, std::size_t* parts = nullptr);
 
 // Whether an entry's name without Christian names (UTF-8) is a firm's rather than a person's
 // surname. The table has no field that says which, so the name decides: a legal form ("Ltd",

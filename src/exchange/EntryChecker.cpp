@@ -1,6 +1,7 @@
 #include "exchange/EntryChecker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "data/CodePage.h"
@@ -53,21 +54,59 @@ std::string CompactNumber(std::string_view utf8) {
 
 }  // namespace
 
-std::size_t CountLines(std::string_view text) {
-  // Eight bytes at a time: one memchr for each line of a file of short lines costs more than
-  // its search.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  constexpr std::uint64_t kLfs = kOnes * '\n';
-  std::size_t count = 0, at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    const std::uint64_t x = word ^ kLfs;  // a zero byte where an LF was
-    // The high bit of each byte that is zero, exactly (no borrow runs into the next byte).
-    const std::uint64_t zero = ~(((x & ~kHighs) + ~kHighs) | x) & kHighs;
-    count += static_cast<std::size_t>(__builtin_popcountll(zero));
+namespace {
+
+// Sixteen bytes, compared at once: one memchr for each line of a file of short lines costs
+// more than its search, and a loop over the bytes is not made into such comparisons here.
+using Bytes16 = signed char __attribute__((vector_size(16)));
+
+Bytes16 BytesAt(const char* at) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return bytes;
+}
+
+// The bytes at `at` (at least 1) that `marks` marks, given them and the byte before each: each
+// lane of what marks returns is -1 (marked) or 0. What is left over goes byte by byte.
+template <typename Marks>
+std::size_t CountMarked(std::string_view text, std::size_t& at, Marks marks) {
+  std::size_t count = 0;
+  while (at + sizeof(Bytes16) <= text.size()) {
+    Bytes16 sums = {};  // each lane counts up to 255 sixteens
+    for (int k = 0; k < 255 && at + sizeof(Bytes16) <= text.size(); ++k, at += sizeof(Bytes16)) {
+      sums -= marks(BytesAt(text.data() + at), BytesAt(text.data() + at - 1));
+    }
+    for (std::size_t lane = 0; lane < sizeof(Bytes16); ++lane) {
+      count += static_cast<unsigned char>(sums[lane]);
+    }
   }
+  return count;
+}
+
+}  // namespace
+
+std::size_t CountLines(std::string_view text) {
+  if (text.empty()) return 0;
+  std::size_t at = 1;
+  const Bytes16 lf = Bytes16{} + '\n';
+  std::size_t count = (text[0] == '\n') +
+                      CountMarked(text, at, [&](Bytes16 bytes, Bytes16) { return bytes == lf; });
   for (; at < text.size(); ++at) count += text[at] == '\n';
+  return count;
+}
+
+std::size_t CountLineBreaks(std::string_view text) {
+  // Every CR, and every LF that no CR comes just before.
+  if (text.empty()) return 0;
+  std::size_t at = 1;
+  const Bytes16 cr = Bytes16{} + '\r', lf = Bytes16{} + '\n';
+  std::size_t count = (text[0] == '\r' || text[0] == '\n') +
+                      CountMarked(text, at, [&](Bytes16 bytes, Bytes16 before) {
+                        return (bytes == cr) | ((bytes == lf) & ~(before == cr));
+                      });
+  for (; at < text.size(); ++at) {
+    count += text[at] == '\r' || (text[at] == '\n' && text[at - 1] != '\r');
+  }
   return count;
 }
 

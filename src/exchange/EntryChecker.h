@@ -21,6 +21,8 @@ inline constexpr std::uint64_t kProgressEvery = 512;  // rows or cards between t
 
 // How many LFs a text holds: about its lines, for making room before reading them.
 std::size_t CountLines(std::string_view text);
+// How many line breaks (CRLF, LF or CR) a text holds: one less than its lines.
+std::size_t CountLineBreaks(std::string_view text);
 // Lines of a text, at CRLF, LF or CR.
 std::vector<std::string_view> SplitLines(std::string_view text);
 // The lines of a text joined with separator.

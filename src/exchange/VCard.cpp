@@ -206,6 +206,7 @@ bool VCardReader::NextCardLines(int& number, int& first_line) {
   int depth = 0;
   for (;;) {
     if (!NextLine(line)) {
+      ended_in_a_card_ = true;
       Fail(first_line, "card " + std::to_string(number) + " has no END:VCARD");
     }
     // Only a line that starts with a blank, B or E can be BEGIN:VCARD or END:VCARD.
@@ -226,11 +227,6 @@ bool VCardReader::NextCardLines(int& number, int& first_line) {
     }
   }
   return true;
-}
-
-bool VCardReader::Skip() {
-  int number = 0, first_line = 0;
-  return NextCardLines(number, first_line);
 }
 
 bool VCardReader::Next(VCard& card) {

@@ -59,9 +59,8 @@ class VCardReader {
   VCardReader(std::string_view text, std::string file_name);
   // Reads the next card; false at the end of the text.
   bool Next(VCard& card);
-  // Passes over the next card as Next would read it, with the same faults of the file's shape,
-  // without reading its properties; false at the end of the text.
-  bool Skip();
+  // Whether Next failed because the text ended inside a card.
+  bool EndedInACard() const { return ended_in_a_card_; }
   // How far the reader has come, in bytes of the text, for a progress bar.
   std::size_t Position() const { return pos_; }
   std::size_t Size() const { return text_.size(); }
@@ -89,14 +88,15 @@ class VCardReader {
   [[noreturn]] void Fail(int line, const std::string& what) const;
   void ParseProperty(std::string_view logical, int line, bool v21, VCardProperty& property);
 
-  std::vector<Line> lines_;  // the current card's, kept for their room
-  std::string logical_;      // a property folded over several lines, joined
+  std::vector<Line> lines_;               // the current card's, kept for their room
+  std::string logical_;                   // a property folded over several lines, joined
   std::vector<std::string_view> parts_;   // of the property being read
   std::vector<std::string_view> values_;  // of the parameter being read
-  std::string utf8_;  // the text converted from UTF-16, when it was that
+  std::string utf8_;                      // the text converted from UTF-16, when it was that
   std::string_view text_;
   std::string file_name_;
   std::size_t pos_ = 0;
+  bool ended_in_a_card_ = false;
   int line_ = 0;
   int cards_ = 0;
 };

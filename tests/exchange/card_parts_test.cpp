@@ -2,7 +2,9 @@
 // pass over the file gives, to the last message, line number, count and entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/AppError.h"
@@ -16,15 +18,37 @@ namespace quillory {
 namespace {
 
 ImportCheck CheckInParts(const std::string& text, const ImportOptions& options,
-                         std::size_t part_bytes) {
+                         std::size_t part_bytes, std::size_t* parts = nullptr) {
   ImportCheck check;
   EntryChecker checker(check, "windows-1252", options, "c.vcf");
   try {
-    check.cancelled = !CheckVCards(text, "c.vcf", checker, check, {}, part_bytes);
+    check.cancelled = !CheckVCards(text, "c.vcf", checker, check, {}, part_bytes, parts);
   } catch (const AppError& error) {
     checker.ShapeFault(error.what());
   }
   return check;
+}
+
+TEST(CardParts, LineBreaksCountedAsTheReaderFindsThem) {
+  // Texts of CR, LF and a letter, short ones at every place of a block of sixteen bytes and
+  // long ones beyond the 255 blocks a count adds up at once.
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length < 70; ++length) lengths.push_back(length);
+  for (std::size_t length : {4079, 4080, 4081, 4097, 12000}) lengths.push_back(length);
+  for (std::size_t length : lengths) {
+    for (int seed = 0; seed < (length < 70 ? 200 : 5); ++seed) {
+      std::string text;
+      for (std::size_t i = 0, r = seed * 7919 + length; i < length;
+           ++i, r = r * 1103515245 + 12345) {
+        text += "\r\na"[(r >> 16) % 3];
+      }
+      if (seed == 1 && length >= 70) text.assign(length, '\n');  // every byte counts
+      SCOPED_TRACE(length < 70 ? ::testing::PrintToString(text) : std::to_string(length));
+      EXPECT_EQ(CountLineBreaks(text), SplitLines(text).size() - 1);
+      EXPECT_EQ(CountLines(text),
+                static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    }
+  }
 }
 
 // Everything a check holds, one line each, for a comparison that shows where two differ.
@@ -74,6 +98,7 @@ std::string ManyCards(int count) {
     if (i % 8 == 0) body += "X-COMMON:v\r\n";
     if (i % 19 == 0) body += "X-" + std::string(60, 'L') + ":v\r\n";
     if (i % 23 == 0) body += "X-CTRL\x01NAME:v\r\n";
+    if (i % 37 == 0) body += "NOTE:BEGIN:VCARD\r\n";  // no card's start
     if (i % 29 == 0) body += "NOTE:\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1\r\n";
     std::string card = testing::Card(body, i % 2 ? "4.0" : "3.0");
     if (i % 9 == 0) {
@@ -111,17 +136,21 @@ TEST(CardParts, CheckedInPartsAsInOnePass) {
   struct File {
     const char* what;
     std::string text;
+    bool in_parts = false;  // whether it can be checked in parts of each size below
   };
   const std::vector<File> files = {
-      {"many kinds of card", cards},
+      {"many kinds of card", cards, true},
       {"a line that is no property in card 250",
-       Before(cards, 250, "BEGIN:VCARD\r\nVERSION:4.0\r\nnot a property\r\nEND:VCARD\r\n")},
-      {"text outside a card before card 300", Before(cards, 300, "stray words\r\n")},
-      {"a card without its end", cards + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Last\r\n"},
+       Before(cards, 250, "BEGIN:VCARD\r\nVERSION:4.0\r\nnot a property\r\nEND:VCARD\r\n"), true},
+      {"text outside a card before card 300", Before(cards, 300, "stray words\r\n"), true},
+      {"a card without its end", cards + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Last\r\n", true},
       {"a card nested in card 200",
        Before(cards, 200,
               "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Host\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Agent\r\n"
               "END:VCARD\r\nEND:VCARD\r\n")},
+      {"cards spelled otherwise",
+       Before(Before(cards, 330, "begin:vcard\r\nversion:3.0\r\nfn:Lower\r\nend:vcard\r\n"), 150,
+              "BEGIN:VCARD \r\nVERSION:3.0\r\nFN:Blank after\r\n END:VCARD\r\n")},
       {"a nested card ending one part and starting the next",
        Before(cards, 120,
               "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Host\r\nAGENT:\r\nBEGIN:VCARD\r\nN:A\r\n"
@@ -152,7 +181,13 @@ TEST(CardParts, CheckedInPartsAsInOnePass) {
       const std::string one_pass = Everything(CheckInParts(file.text, choice.options, 0));
       for (std::size_t part_bytes : {1, 3000, 40000}) {
         SCOPED_TRACE("parts of " + std::to_string(part_bytes) + " bytes");
-        EXPECT_EQ(Everything(CheckInParts(file.text, choice.options, part_bytes)), one_pass);
+        std::size_t parts = 0;
+        EXPECT_EQ(Everything(CheckInParts(file.text, choice.options, part_bytes, &parts)),
+                  one_pass);
+        // Parts that are whole cards are checked as parts, others in one pass.
+        if (std::thread::hardware_concurrency() > 1) {
+          EXPECT_EQ(parts > 1, file.in_parts);
+        }
       }
     }
   }
