@@ -46,7 +46,6 @@ int main(int argc, char* argv[]) {
   }
   const std::string folder = argv[1];
   const QString text = QString::fromLocal8Bit(argc > 2 ? argv[2] : "a");
-  quillory::LimitFreedMemory();  // as the program's main() does
   QTemporaryDir settings;
   qputenv("QUILLORY_REGISTRY", settings.filePath(QStringLiteral("hive.reg")).toLocal8Bit());
   QApplication app(argc, argv);

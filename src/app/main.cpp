@@ -7,7 +7,6 @@
 #include "toolkit/Guarded.h"
 
 int main(int argc, char* argv[]) {
-  quillory::LimitFreedMemory();
   QApplication app(argc, argv);
   quillory::InitToolkit();
   quillory::Application::Instance().SetTitle(QStringLiteral("Quillory"));

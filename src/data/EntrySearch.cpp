@@ -28,8 +28,10 @@ bool IsNumberSeparator(unsigned char c) {
 
 // Records per read: about a megabyte, so that a block takes a millisecond or two and the first
 // results (and a cancel) never wait long.
+// A multiple of 64, so that each block has whole words of the bits that mark what it found.
 std::uint32_t BlockRecords(std::uint32_t record_length) {
-  return std::max<std::uint32_t>(64, (1u << 20) / std::max<std::uint32_t>(1, record_length));
+  const std::uint32_t records = (1u << 20) / std::max<std::uint32_t>(1, record_length);
+  return std::max<std::uint32_t>(64, records / 64 * 64);
 }
 
 }  // namespace
@@ -202,8 +204,16 @@ EntrySearch::EntrySearch(const std::string& table_path, std::string_view text)
                                BlockRecords(table_->Layout().record_length);
   const unsigned threads =
       std::max(1u, std::min({std::thread::hardware_concurrency(), 8u, blocks / 4 + 1}));
+  hit_bits_.assign((std::size_t{total_} + 63) / 64, 0);
+  buffers_.resize(threads);
+  for (std::string& bytes : buffers_) {
+    bytes.reserve(std::size_t{BlockRecords(table_->Layout().record_length)} *
+                  table_->Layout().record_length);
+  }
   running_ = threads;
-  for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Run(); });
+  for (unsigned t = 0; t < threads; ++t) {
+    threads_.emplace_back([this, t] { Run(buffers_[t]); });
+  }
 }
 
 EntrySearch::~EntrySearch() {
@@ -215,11 +225,9 @@ void EntrySearch::Cancel() { cancel_.store(true, std::memory_order_relaxed); }
 
 // Several threads take blocks in turn; a block's results wait until those of every block before
 // it are published, so that the results come in file order.
-void EntrySearch::Run() {
+void EntrySearch::Run(std::string& bytes) {
   const std::uint32_t length = table_->Layout().record_length;
   const std::uint32_t block = BlockRecords(length);
-  std::string bytes;
-  std::vector<std::uint32_t> hits;
   for (;;) {
     const std::uint32_t b = next_block_.fetch_add(1);
     const std::uint64_t first64 = std::uint64_t{b} * block;
@@ -228,12 +236,16 @@ void EntrySearch::Run() {
     const std::uint32_t want = std::min(block, total_ - first);
     std::string error;
     std::uint32_t got = 0;
-    hits.clear();
+    std::uint32_t hits = 0;
     try {
       got = table_->ReadRecords(first, want, bytes);
       const auto* record = reinterpret_cast<const unsigned char*>(bytes.data());
       for (std::uint32_t i = 0; i < got; ++i, record += length) {
-        if (record[0] != kDbfDeleted && matcher_.Matches(record)) hits.push_back(first + i);
+        if (record[0] != kDbfDeleted && matcher_.Matches(record)) {
+          const std::uint32_t n = first + i;
+          hit_bits_[n / 64] |= std::uint64_t{1} << (n % 64);
+          ++hits;
+        }
       }
       if (got < want) {
         error = "Table " + table_->Path() + " was shortened by another program while being read";
@@ -248,16 +260,13 @@ void EntrySearch::Run() {
         stop_block_ = b;  // nothing after this block counts
         error_ = error;
       }
-      waiting_[b] = Block{std::move(hits), first + got};
-      hits = {};
+      waiting_[b] = Block{hits, first + got};
       for (auto it = waiting_.find(published_blocks_);
            it != waiting_.end() && published_blocks_ <= stop_block_;
            it = waiting_.find(published_blocks_)) {
-        if (!it->second.hits.empty()) {
-          published = true;
-          found_count_ += it->second.hits.size();
-          found_.push_back(std::move(it->second.hits));
-        }
+        published |= it->second.hits > 0;
+        found_count_ += it->second.hits;
+        published_end_ = it->second.end;
         scanned_.store(it->second.end, std::memory_order_relaxed);
         waiting_.erase(it);
         ++published_blocks_;
@@ -270,15 +279,13 @@ void EntrySearch::Run() {
     }
   }
   std::string().swap(bytes);  // before the count goes down: the last thread gives all back
-  std::vector<std::uint32_t>().swap(hits);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (--running_ > 0) return;
     waiting_.clear();
     finished_ = true;
   }
-  // Each thread read into a buffer of its own allocator arena, which keeps freed memory for
-  // the next thread; a search is done, so it goes back to the system.
+  // The read buffers are freed; a search is done, so their memory goes back to the system.
   GiveFreedMemoryBack();
   changed_.notify_all();
 }
@@ -313,24 +320,31 @@ std::size_t EntrySearch::FoundCount() const {
   return taken_ + found_count_;
 }
 
-std::vector<std::vector<std::uint32_t>> EntrySearch::TakeFoundBlocks() {
-  std::vector<std::vector<std::uint32_t>> blocks;
-  std::lock_guard<std::mutex> lock(mutex_);
-  blocks.swap(found_);
-  taken_ += found_count_;
-  found_count_ = 0;
-  return blocks;
-}
-
 std::vector<std::uint32_t> EntrySearch::TakeFound() {
-  const std::vector<std::vector<std::uint32_t>> blocks = TakeFoundBlocks();
+  std::uint32_t from = 0, end = 0;
   std::size_t count = 0;
-  for (const std::vector<std::uint32_t>& hits : blocks) count += hits.size();
+  bool all = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    from = take_from_;
+    end = published_end_;
+    count = found_count_;
+    take_from_ = end;
+    taken_ += count;
+    found_count_ = 0;
+    all = finished_;
+  }
   std::vector<std::uint32_t> taken;
   taken.reserve(count);
-  for (const std::vector<std::uint32_t>& hits : blocks) {
-    taken.insert(taken.end(), hits.begin(), hits.end());
+  // Published bits are written no more: they are read without the lock.
+  for (std::uint32_t word = from / 64; word < (end + 63) / 64 && taken.size() < count; ++word) {
+    for (std::uint64_t bits = hit_bits_[word]; bits != 0; bits &= bits - 1) {
+      const std::uint32_t n = word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+      if (n >= from && n < end) taken.push_back(n);
+    }
   }
+  // The threads have ended and everything found is taken: the bits are needed no more.
+  if (all) std::vector<std::uint64_t>().swap(hit_bits_);
   return taken;
 }
 

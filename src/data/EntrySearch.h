@@ -103,9 +103,6 @@ class EntrySearch {
   // The record numbers found since the last take, in file order; the search keeps no copy, so
   // that a result is held once, by whoever shows it.
   std::vector<std::uint32_t> TakeFound();
-  // The same as the blocks the threads found them in (in file order, none empty), for a caller
-  // that adds them to a list of its own without a second copy of the whole take.
-  std::vector<std::vector<std::uint32_t>> TakeFoundBlocks();
   // Records looked at so far, of Total().
   std::uint32_t Scanned() const { return scanned_.load(std::memory_order_relaxed); }
   std::uint32_t Total() const { return total_; }
@@ -126,7 +123,7 @@ class EntrySearch {
   void SortRecords(std::vector<std::uint32_t>& records, int entry_field, bool descending) const;
 
  private:
-  void Run();
+  void Run(std::string& bytes);
 
   std::shared_ptr<DbfTable> table_;
   EntryMatcher matcher_;
@@ -136,18 +133,26 @@ class EntrySearch {
   std::atomic<std::uint32_t> scanned_{0};
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  // The published blocks' hits since the last take, as the threads made them: a take joins them
-  // on the taking thread, so that no search thread's allocator holds a growing copy of the
-  // result (its freed pages would stay with that thread's arena). Guarded by mutex_.
-  std::vector<std::vector<std::uint32_t>> found_;
-  std::size_t found_count_ = 0;       // guarded by mutex_: the hits in found_
-  std::size_t taken_ = 0;             // guarded by mutex_
-  bool finished_ = false;             // guarded by mutex_
-  std::string error_;                 // guarded by mutex_
+  // What the threads found, a bit for each record of the table: each thread sets the bits of its
+  // own blocks (whole words: a block is a multiple of 64 records) and a take reads those of the
+  // blocks published since the last, on the taking thread. The threads thus allocate nothing
+  // that grows with the result (their allocator arenas would keep it after they end), and the
+  // bits go once the search is done and all is taken. The vector is made before the threads
+  // start and freed after they end; its words are written before their block is published
+  // under mutex_ and read after.
+  std::vector<std::uint64_t> hit_bits_;
+  std::uint32_t take_from_ = 0;      // guarded by mutex_: the first record of the next take
+  std::uint32_t published_end_ = 0;  // guarded by mutex_: the record after the published blocks
+  std::size_t found_count_ = 0;      // guarded by mutex_: found in the published, untaken blocks
+  // The threads' read buffers, made here for the same reason.
+  std::vector<std::string> buffers_;
+  std::size_t taken_ = 0;  // guarded by mutex_
+  bool finished_ = false;  // guarded by mutex_
+  std::string error_;      // guarded by mutex_
   // The blocks: the next to take; those read but not yet published (after a block still being
-  // read), by number, with their results and the record after them.
+  // read), by number, with how many they found and the record after them.
   struct Block {
-    std::vector<std::uint32_t> hits;
+    std::uint32_t hits;
     std::uint32_t end;
   };
   std::atomic<std::uint32_t> next_block_{0};

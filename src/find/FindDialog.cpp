@@ -65,14 +65,11 @@ class FindResultModel : public QAbstractTableModel {
     endResetModel();
   }
 
-  // Adds the blocks of a take, each where it goes, without a copy of the whole take.
-  void Append(const std::vector<std::vector<std::uint32_t>>& blocks) {
-    std::size_t count = 0;
-    for (const auto& hits : blocks) count += hits.size();
-    if (count == 0) return;
+  void Append(const std::vector<std::uint32_t>& more) {
+    if (more.empty()) return;
     const int first = static_cast<int>(records_.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
-    for (const auto& hits : blocks) records_.insert(records_.end(), hits.begin(), hits.end());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(more.size()) - 1);
+    records_.insert(records_.end(), more.begin(), more.end());
     endInsertRows();
   }
 
@@ -283,7 +280,7 @@ void FindDialog::TakeResults() {
   if (!search_) return;
   const bool finished = search_->Finished();  // before the take, so that none is left behind
   const std::size_t had = model_->Records().size();
-  model_->Append(search_->TakeFoundBlocks());
+  model_->Append(search_->TakeFound());
   const auto& records = model_->Records();
   if (had == 0 && !records.empty()) {
     PlaceCurrent(0);

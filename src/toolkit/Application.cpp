@@ -9,10 +9,6 @@
 #include <exception>
 #include <string>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "data/DbfTable.h"
 #include "toolkit/Accessibility.h"
 #include "toolkit/Guarded.h"
@@ -94,18 +90,6 @@ void ReportHandlerException(std::exception_ptr error) {
 }
 
 QFont DesignFont(int points) { return QFont(QLatin1String(kDesignFontFamily), points); }
-
-void LimitFreedMemory() {
-#if defined(__GLIBC__)
-  // The C library raises both thresholds as large blocks are freed; then a worker thread's
-  // buffers (Find's readers, an import's checks) stay at the top of that thread's arena, which
-  // malloc_trim never shrinks, and a large search left the program megabytes larger than its
-  // result. Fixed at the library's starting values, blocks of 128 KiB and more are mapped and
-  // unmapped on their own, and a top that large is given back when it frees.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-#endif
-}
 
 void InitToolkit() {
   // Liberation Sans has nearly the design font's metrics.

@@ -44,11 +44,6 @@ class Application {
 inline constexpr char kDesignFontFamily[] = "MS Sans Serif";
 QFont DesignFont(int points = 8);
 
-// Has the C library give large freed blocks and the free tops of every thread's heap back to the
-// system rather than keep them for later, so that what a worker thread used does not stay with
-// the program. Called first in main().
-void LimitFreedMemory();
-
 // Sets up what every window of the program relies on: the font substitution that maps the design
 // font to an installed metric-close font, the application font, the style. Called by main() once
 // the QApplication exists, and by every Qt test before it creates widgets.

@@ -198,15 +198,13 @@ TEST(EntrySearchTest, ThreadedSearchIsCompleteCancellableAndProgressive) {
     EXPECT_TRUE(search.Error().empty());
   }
   {
-    // Taken as the threads' blocks while the search runs: the same records, in file order.
+    // Taken in parts while the search runs: the same records, each once, in file order.
     EntrySearch search(TablePath(folder), "needle");
     std::vector<std::uint32_t> joined;
     for (bool finished = false; !finished;) {
       finished = search.Finished();
-      for (const std::vector<std::uint32_t>& block : search.TakeFoundBlocks()) {
-        EXPECT_FALSE(block.empty());
-        joined.insert(joined.end(), block.begin(), block.end());
-      }
+      const std::vector<std::uint32_t> some = search.TakeFound();
+      joined.insert(joined.end(), some.begin(), some.end());
       if (!finished) search.WaitForMore(0, std::chrono::milliseconds(50));
     }
     ASSERT_EQ(joined.size(), 20u);
