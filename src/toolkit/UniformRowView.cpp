@@ -31,6 +31,7 @@ UniformRowView::UniformRowView(QWidget* parent)
   connect(header_, &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
   connect(header_, &QHeaderView::geometriesChanged, this, [this] { updateGeometries(); });
   connect(header_, &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
+    if (model() == nullptr) return;
     // As wide as the title and the rows shown need.
     int width = header_->sectionSizeHint(column);
     QStyleOptionViewItem option;
@@ -51,6 +52,7 @@ UniformRowView::UniformRowView(QWidget* parent)
 UniformRowView::~UniformRowView() = default;
 
 void UniformRowView::setModel(QAbstractItemModel* model) {
+  if (model == this->model()) return;  // (the item view keeps its own connections then)
   if (this->model() != nullptr) disconnect(this->model(), nullptr, this, nullptr);
   QAbstractItemView::setModel(model);
   header_->setModel(model);

@@ -33,6 +33,12 @@ class CountingModel : public QAbstractTableModel {
     if (role != Qt::DisplayRole) return QVariant();
     return QStringLiteral("r%1 c%2").arg(index.row()).arg(index.column());
   }
+  // More rows at the end, as a search's results come.
+  void Grow(int more) {
+    beginInsertRows(QModelIndex(), rows_, rows_ + more - 1);
+    rows_ += more;
+    endInsertRows();
+  }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
     return QStringList{QStringLiteral("Name"), QStringLiteral("Town"), QStringLiteral("Phone")}
@@ -185,6 +191,19 @@ class UniformRowViewTest : public QObject {
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(s.view.viewport(), &wheel);
     QCOMPARE(bar->value(), 1000 + QApplication::wheelScrollLines());
+  }
+
+  void RowsAddedAtTheEndExtendTheScrollBar() {
+    Shown s(3);
+    QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+    QCOMPARE(s.view.verticalScrollBar()->maximum(), 0);
+    s.view.setCurrentIndex(s.model.index(1, 0));
+    s.model.Grow(500000);
+    QCOMPARE(s.view.verticalScrollBar()->maximum(), 500003 - s.view.VisibleRows());
+    QCOMPARE(s.view.currentIndex(), s.model.index(1, 0));
+    QTest::keyClick(&s.view, Qt::Key_End);
+    QCOMPARE(s.view.currentIndex().row(), 500002);
+    QCOMPARE(s.view.verticalScrollBar()->value(), s.view.verticalScrollBar()->maximum());
   }
 
   // The same rows, titles, widths, selection and focus paint as a table view with its grid
