@@ -28,7 +28,9 @@ wait_for() {
 
 start_x() {  # [wm]: with openbox
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp 3>"$work/display" \
+  # -noreset: without it the server resets when its last client leaves, and a program
+  # starting meanwhile cannot connect (about 1 connection in 50, tried).
+  Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -noreset 3>"$work/display" \
     2>"$work/xvfb.log" &
   xvfb_pid=$!
   wait_for 10 grep -q . "$work/display" || { cat "$work/xvfb.log" >&2; exit 1; }

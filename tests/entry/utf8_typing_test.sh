@@ -30,7 +30,9 @@ wait_for() {  # seconds command...: polls the command
 }
 
 : >"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: without it the server resets when its last client leaves, and a program
+# starting meanwhile cannot connect (about 1 connection in 50, tried).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for 10 grep -q . "$work/display" || { cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -1 "$work/display")"

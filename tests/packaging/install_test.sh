@@ -205,7 +205,9 @@ mapfile -d '' argv < <(exec_argv)
 grep -qx 'MimeType=text/vcard;text/x-vcard;text/directory;' "$desktop" ||
   fail "the desktop entry does not declare the vCard types"
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# -noreset: without it the server resets when its last client leaves, and a program
+# starting meanwhile cannot connect (about 1 connection in 50, tried).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
