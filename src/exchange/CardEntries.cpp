@@ -355,7 +355,7 @@ void CheckPart(const VCardReader& whole, CardPart& part, const EntryChecker& lik
 }
 
 // Runs work(i) for i in [0, count) on up to `threads` threads, the calling one waiting; while
-// it waits it calls tick every tenth of a second, and stops calling it once it returns false.
+// it waits it calls tick every 20 ms, and stops calling it once it returns false.
 void RunParts(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work,
               const std::function<bool()>& tick = {}) {
   std::atomic<std::size_t> next{0};
@@ -384,7 +384,7 @@ void RunParts(std::size_t count, unsigned threads, const std::function<void(std:
         finished.wait(lock, [&] { return running == 0; });
         break;
       }
-      if (finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
+      if (finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
         break;
       }
       lock.unlock();
@@ -448,9 +448,9 @@ std::optional<bool> CheckInParts(const VCardReader& reader, const std::vector<st
   RunParts(
       parts.size(), threads, [&](std::size_t i) { CheckPart(reader, parts[i], checker, stop); },
       tick);
-  for (const CardPart& part : parts) {
-    if (part.check.cancelled) return false;
-  }
+  // A stop asked for after the last look is still a stop: the user pressed Cancel while the
+  // check was running.
+  if (stop || (progress && !progress(whole.size(), whole.size()))) return false;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const CardPart& part = parts[i];
     if (part.in_a_card) return std::nullopt;

@@ -127,6 +127,24 @@ std::string Before(std::string text, int number, const std::string& insert) {
   return text;
 }
 
+TEST(CardParts, ACheckInPartsStopsWhenAskedToAtAnyTime) {
+  // However soon the parts are done, a stop asked for meanwhile is kept (the user pressed
+  // Cancel while they were checked).
+  const std::string cards = ManyCards(50);
+  for (const bool stop : {false, true}) {
+    ImportCheck check;
+    EntryChecker checker(check, "windows-1252", ImportOptions(), "c.vcf");
+    std::size_t parts = 0;
+    const bool finished = CheckVCards(
+        cards, "c.vcf", checker, check, [&](std::uint64_t, std::uint64_t) { return !stop; }, 1,
+        &parts);
+    if (std::thread::hardware_concurrency() > 1) {
+      EXPECT_GT(parts, 1u);
+    }
+    EXPECT_EQ(finished, !stop);
+  }
+}
+
 TEST(CardParts, CheckedInPartsAsInOnePass) {
   const std::string folder = testing::MakeTempFolder();
   testing::WriteTestTable(folder, {{"Surname40", "Given", "40 High St"}, {"Surname41", "Given"}});
